@@ -1,0 +1,40 @@
+# Warnings are errors in our own code (never in third-party headers, which come in as SYSTEM).
+function(wince_strict target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# A GoogleTest executable registered with CTest: wince_test(name SOURCES ... LIBS ...)
+function(wince_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  wince_strict(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "WINCE_SAMPLE_ROOT=${WINCE_SAMPLE_ROOT};WINCE_SOURCE_DIR=${CMAKE_SOURCE_DIR};WINCE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;WINCE_LIB_DIR=${CMAKE_BINARY_DIR}/lib")
+endfunction()
+
+# A Google Benchmark executable (benchmarks build only where the library is present).
+function(wince_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  wince_strict(${name})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# wince_install_into_device(target CE_FOLDER [NAME file-name])
+# copies a built program or library into the sample device's fs/ after each build.
+function(wince_install_into_device target folder)
+  cmake_parse_arguments(I "" "NAME" "" ${ARGN})
+  if(NOT I_NAME)
+    set(I_NAME $<TARGET_FILE_NAME:${target}>)
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${WINCE_SAMPLE_ROOT}/fs/${folder}"
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> "${WINCE_SAMPLE_ROOT}/fs/${folder}/${I_NAME}")
+  add_dependencies(${target} sample_device)
+endfunction()

@@ -1,0 +1,314 @@
+// Events, mutexes, waits, critical sections and interlocked operations.
+#include <wince/sync.h>
+#include <wince/threads.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include <wince/debug.h>
+#include <wince/fault.h>
+
+#include "clock.h"
+#include "mutex_object.h"
+#include "thread_object.h"
+
+using namespace wince::kernel;
+
+namespace wince::kernel {
+
+namespace {
+std::mutex& mutexListLock()
+{
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+std::vector<std::weak_ptr<MutexObject>>& mutexList()
+{
+    static auto* list = new std::vector<std::weak_ptr<MutexObject>>;
+    return *list;
+}
+
+// Creates or opens a named object of type T; `make` builds a new one.
+template <typename T, typename Make> HANDLE createNamed(LPCWSTR name, Make make)
+{
+    if (!name || !*name) {
+        HANDLE handle = HandleTable::insert(make());
+        SetLastError(ERROR_SUCCESS);
+        return handle;
+    }
+    std::u16string key(name);
+    if (key.size() >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
+    std::lock_guard guard(NamedObjects::mutex());
+    if (auto existing = NamedObjects::find(key)) {
+        auto typed = std::dynamic_pointer_cast<T>(existing);
+        if (!typed) {
+            // Another kind of object holds the name.
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        HANDLE handle = HandleTable::insert(typed);
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return handle;
+    }
+    auto object = make();
+    NamedObjects::add(key, object);
+    HANDLE handle = HandleTable::insert(object);
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+}
+} // namespace
+
+void registerMutex(const std::shared_ptr<MutexObject>& mutex)
+{
+    std::lock_guard guard(mutexListLock());
+    auto& list = mutexList();
+    list.erase(std::remove_if(list.begin(), list.end(), [](auto& weak) { return weak.expired(); }), list.end());
+    list.push_back(mutex);
+}
+
+void abandonMutexesOwnedBy(DWORD tid)
+{
+    std::vector<std::shared_ptr<MutexObject>> live;
+    {
+        std::lock_guard guard(mutexListLock());
+        for (auto& weak : mutexList())
+            if (auto mutex = weak.lock())
+                live.push_back(mutex);
+    }
+    bool changed = false;
+    {
+        std::lock_guard guard(WaitHub::mutex());
+        for (auto& mutex : live) {
+            if (mutex->m_count > 0 && mutex->m_owner == tid) {
+                mutex->m_count = 0;
+                mutex->m_owner = 0;
+                mutex->m_abandoned = true;
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        WaitHub::notify();
+}
+
+} // namespace wince::kernel
+
+// CreateEventW: a named event that exists already is opened (ERROR_ALREADY_EXISTS,
+// the initial state ignored); a name held by another kind of object fails.
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName)
+{
+    if (wince::fault::shouldFail("CreateEventW"))
+        return nullptr;
+    return createNamed<EventObject>(lpName, [&] { return std::make_shared<EventObject>(bManualReset, bInitialState); });
+}
+
+// OpenEventW: ERROR_FILE_NOT_FOUND when no event has that name.
+HANDLE OpenEventW(DWORD, BOOL, LPCWSTR lpName)
+{
+    if (!lpName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::lock_guard guard(NamedObjects::mutex());
+    auto event = std::dynamic_pointer_cast<EventObject>(NamedObjects::find(lpName));
+    if (!event) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    return HandleTable::insert(event);
+}
+
+// EventModify: EVENT_SET, EVENT_RESET, EVENT_PULSE (wake the current waiters, leave it reset).
+BOOL EventModify(HANDLE hEvent, DWORD func)
+{
+    auto event = HandleTable::lookupAs<EventObject>(hEvent);
+    if (!event)
+        return FALSE;
+    switch (func) {
+    case EVENT_SET: {
+        std::lock_guard guard(WaitHub::mutex());
+        event->m_signaled = true;
+        break;
+    }
+    case EVENT_RESET: {
+        std::lock_guard guard(WaitHub::mutex());
+        event->m_signaled = false;
+        return TRUE;
+    }
+    case EVENT_PULSE:
+        // Not supported: a pulse needs the waiters of the moment, which no caller here uses.
+        wince::debug::append(u"EventModify: EVENT_PULSE is not supported\r\n");
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    WaitHub::notify();
+    return TRUE;
+}
+
+BOOL SetEvent(HANDLE hEvent) { return EventModify(hEvent, EVENT_SET); }
+BOOL ResetEvent(HANDLE hEvent) { return EventModify(hEvent, EVENT_RESET); }
+BOOL PulseEvent(HANDLE hEvent) { return EventModify(hEvent, EVENT_PULSE); }
+
+// CreateMutexW: named mutexes are shared (ERROR_ALREADY_EXISTS); bInitialOwner is
+// ignored when the mutex existed already, as on Windows.
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName)
+{
+    if (wince::fault::shouldFail("CreateMutexW"))
+        return nullptr;
+    DWORD tid = GetCurrentThreadId();
+    return createNamed<MutexObject>(lpName, [&] {
+        auto mutex = std::make_shared<MutexObject>();
+        if (bInitialOwner) {
+            mutex->m_owner = tid;
+            mutex->m_count = 1;
+        }
+        registerMutex(mutex);
+        return mutex;
+    });
+}
+
+BOOL ReleaseMutex(HANDLE hMutex)
+{
+    auto mutex = HandleTable::lookupAs<MutexObject>(hMutex);
+    if (!mutex)
+        return FALSE;
+    DWORD tid = GetCurrentThreadId();
+    {
+        std::lock_guard guard(WaitHub::mutex());
+        if (mutex->m_count == 0 || mutex->m_owner != tid) {
+            SetLastError(ERROR_NOT_OWNER);
+            return FALSE;
+        }
+        if (--mutex->m_count == 0)
+            mutex->m_owner = 0;
+    }
+    WaitHub::notify();
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
+{
+    return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
+}
+
+// WaitForMultipleObjects: WAIT_OBJECT_0 + index of the first signalled object (or all
+// of them with bWaitAll), WAIT_ABANDONED + index for a mutex whose owner ended,
+// WAIT_TIMEOUT, or WAIT_FAILED with ERROR_INVALID_HANDLE for a bad handle.
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds)
+{
+    if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || !lpHandles) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<std::shared_ptr<KernelObject>> objects;
+    for (DWORD i = 0; i < nCount; ++i) {
+        auto object = HandleTable::lookup(lpHandles[i]);
+        if (!object || !object->isWaitable()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        objects.push_back(std::move(object));
+    }
+    const DWORD tid = GetCurrentThreadId();
+    const auto deadline = wince::clock::deadlineAfter(dwMilliseconds == INFINITE ? 0 : dwMilliseconds);
+    std::unique_lock lock(WaitHub::mutex());
+    for (;;) {
+        if (bWaitAll) {
+            bool all = std::all_of(objects.begin(), objects.end(), [&](auto& o) { return o->signaledFor(tid); });
+            if (all) {
+                bool abandoned = false;
+                for (auto& o : objects)
+                    abandoned |= o->acquire(tid);
+                lock.unlock();
+                WaitHub::notify();
+                return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+            }
+        } else {
+            for (DWORD i = 0; i < nCount; ++i) {
+                if (objects[i]->signaledFor(tid)) {
+                    bool abandoned = objects[i]->acquire(tid);
+                    lock.unlock();
+                    WaitHub::notify();
+                    return (abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0) + i;
+                }
+            }
+        }
+        if (dwMilliseconds == 0)
+            return WAIT_TIMEOUT;
+        if (dwMilliseconds == INFINITE)
+            WaitHub::changed().wait(lock);
+        else if (WaitHub::changed().wait_until(lock, deadline) == std::cv_status::timeout) {
+            // One last look: the state may have changed just as time ran out.
+            dwMilliseconds = 0;
+        }
+    }
+}
+
+namespace {
+struct CriticalSectionImpl {
+    std::recursive_mutex mutex;
+};
+CriticalSectionImpl* impl(LPCRITICAL_SECTION cs)
+{
+    return static_cast<CriticalSectionImpl*>(cs->impl);
+}
+} // namespace
+
+void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
+{
+    lpCriticalSection->impl = new CriticalSectionImpl;
+    lpCriticalSection->OwnerThread = 0;
+    lpCriticalSection->LockCount = 0;
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
+{
+    delete impl(lpCriticalSection);
+    lpCriticalSection->impl = nullptr;
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
+{
+    impl(lpCriticalSection)->mutex.lock();
+    lpCriticalSection->OwnerThread = GetCurrentThreadId();
+    ++lpCriticalSection->LockCount;
+}
+
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
+{
+    if (!impl(lpCriticalSection)->mutex.try_lock())
+        return FALSE;
+    lpCriticalSection->OwnerThread = GetCurrentThreadId();
+    ++lpCriticalSection->LockCount;
+    return TRUE;
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
+{
+    if (--lpCriticalSection->LockCount == 0)
+        lpCriticalSection->OwnerThread = 0;
+    impl(lpCriticalSection)->mutex.unlock();
+}
+
+LONG InterlockedIncrement(LONG volatile* lpAddend) { return __atomic_add_fetch(lpAddend, 1, __ATOMIC_SEQ_CST); }
+LONG InterlockedDecrement(LONG volatile* lpAddend) { return __atomic_sub_fetch(lpAddend, 1, __ATOMIC_SEQ_CST); }
+LONG InterlockedExchange(LONG volatile* Target, LONG Value) { return __atomic_exchange_n(Target, Value, __ATOMIC_SEQ_CST); }
+LONG InterlockedExchangeAdd(LONG volatile* Addend, LONG Value) { return __atomic_fetch_add(Addend, Value, __ATOMIC_SEQ_CST); }
+LONG InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange, LONG Comperand)
+{
+    __atomic_compare_exchange_n(Destination, &Comperand, Exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+    return Comperand;
+}
+PVOID InterlockedExchangePointer(PVOID volatile* Target, PVOID Value) { return __atomic_exchange_n(Target, Value, __ATOMIC_SEQ_CST); }
+PVOID InterlockedCompareExchangePointer(PVOID volatile* Destination, PVOID Exchange, PVOID Comperand)
+{
+    __atomic_compare_exchange_n(Destination, &Comperand, Exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+    return Comperand;
+}

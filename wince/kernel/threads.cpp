@@ -1,0 +1,226 @@
+// CreateThread and friends over std::thread; ids and handles come from the platform.
+#include <wince/threads.h>
+
+#include <thread>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <wince/fault.h>
+
+#include "clock.h"
+#include "mutex_object.h"
+#include "thread_object.h"
+
+namespace wince::kernel {
+
+namespace {
+// Thrown by ExitThread and caught by the thread's trampoline, so destructors run.
+struct ThreadExitSignal {
+    DWORD code;
+};
+
+thread_local std::shared_ptr<ThreadObject> t_current;
+thread_local bool t_platformThread = false;
+
+void finishThread(const std::shared_ptr<ThreadObject>& self, DWORD code)
+{
+    abandonMutexesOwnedBy(self->id());
+    {
+        std::lock_guard guard(WaitHub::mutex());
+        self->m_exitCode = code;
+        self->m_finished = true;
+    }
+    WaitHub::notify();
+}
+} // namespace
+
+DWORD newThreadId()
+{
+    static std::atomic<DWORD> next { 0x1000 };
+    return next.fetch_add(4);
+}
+
+std::shared_ptr<ThreadObject> currentThreadObject()
+{
+    if (!t_current)
+        t_current = std::make_shared<ThreadObject>(newThreadId());
+    return t_current;
+}
+
+namespace {
+void trampoline(std::shared_ptr<ThreadObject> self, LPTHREAD_START_ROUTINE start, LPVOID parameter)
+{
+    t_current = self;
+    t_platformThread = true;
+    {
+        std::unique_lock lock(WaitHub::mutex());
+        WaitHub::changed().wait(lock, [&] { return self->m_suspendCount == 0; });
+    }
+    DWORD code = 0;
+    try {
+        code = start(parameter);
+    } catch (const ThreadExitSignal& exit) {
+        code = exit.code;
+    }
+    finishThread(self, code);
+    t_current.reset();
+}
+} // namespace
+
+[[noreturn]] void exitCurrentThread(DWORD code)
+{
+    if (!t_platformThread)
+        std::exit(static_cast<int>(code));
+    throw ThreadExitSignal { code };
+}
+
+} // namespace wince::kernel
+
+using namespace wince::kernel;
+
+// CreateThread: the thread starts at once unless CREATE_SUSPENDED; its handle is
+// signalled when it ends. The stack size is accepted and left to the system.
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD, LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
+                    DWORD dwCreationFlags, LPDWORD lpThreadId)
+{
+    if (!lpStartAddress) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (wince::fault::shouldFail("CreateThread"))
+        return nullptr;
+    auto thread = std::make_shared<ThreadObject>(newThreadId());
+    thread->m_suspendCount = (dwCreationFlags & CREATE_SUSPENDED) ? 1 : 0;
+    HANDLE handle = HandleTable::insert(thread);
+    try {
+        std::thread(trampoline, thread, lpStartAddress, lpParameter).detach();
+    } catch (const std::system_error&) {
+        HandleTable::close(handle);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (lpThreadId)
+        *lpThreadId = thread->id();
+    return handle;
+}
+
+// ResumeThread: returns the previous suspend count; the thread runs when it reaches 0.
+DWORD ResumeThread(HANDLE hThread)
+{
+    auto thread = HandleTable::lookupAs<ThreadObject>(hThread);
+    if (!thread)
+        return 0xFFFFFFFFu;
+    DWORD previous;
+    {
+        std::lock_guard guard(WaitHub::mutex());
+        previous = thread->m_suspendCount;
+        if (thread->m_suspendCount > 0)
+            --thread->m_suspendCount;
+    }
+    WaitHub::notify();
+    return previous;
+}
+
+// ExitThread: on a platform thread, unwinds to its start and ends it with dwExitCode.
+// Deviation: on a thread the platform did not start (the main thread) it ends the process.
+void ExitThread(DWORD dwExitCode)
+{
+    exitCurrentThread(dwExitCode);
+}
+
+// GetExitCodeThread: STILL_ACTIVE while the thread runs.
+BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode)
+{
+    auto thread = HandleTable::lookupAs<ThreadObject>(hThread);
+    if (!thread)
+        return FALSE;
+    if (!lpExitCode) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard guard(WaitHub::mutex());
+    *lpExitCode = thread->m_exitCode;
+    return TRUE;
+}
+
+DWORD GetCurrentThreadId(void)
+{
+    return currentThreadObject()->id();
+}
+
+// Pseudo-handles, as on Windows: they name the caller and need no closing.
+HANDLE GetCurrentThread(void)
+{
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+}
+
+DWORD GetCurrentProcessId(void)
+{
+    return static_cast<DWORD>(getpid());
+}
+
+HANDLE GetCurrentProcess(void)
+{
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+}
+
+// CE priorities: SetThreadPriority takes the eight levels 0..7, mapped onto 248..255.
+BOOL SetThreadPriority(HANDLE hThread, int nPriority)
+{
+    if (nPriority < THREAD_PRIORITY_TIME_CRITICAL || nPriority > THREAD_PRIORITY_IDLE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return CeSetThreadPriority(hThread, 248 + nPriority);
+}
+
+int GetThreadPriority(HANDLE hThread)
+{
+    int ce = CeGetThreadPriority(hThread);
+    if (ce == THREAD_PRIORITY_ERROR_RETURN)
+        return ce;
+    if (ce < 248)
+        return THREAD_PRIORITY_TIME_CRITICAL; // real-time range reads as the highest level
+    return ce - 248;
+}
+
+BOOL CeSetThreadPriority(HANDLE hThread, int nPriority)
+{
+    auto thread = HandleTable::lookupAs<ThreadObject>(hThread);
+    if (!thread)
+        return FALSE;
+    if (nPriority < 0 || nPriority > 255) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    thread->m_priority = nPriority;
+    return TRUE;
+}
+
+int CeGetThreadPriority(HANDLE hThread)
+{
+    auto thread = HandleTable::lookupAs<ThreadObject>(hThread);
+    if (!thread)
+        return THREAD_PRIORITY_ERROR_RETURN;
+    return thread->m_priority;
+}
+
+// Sleep(0) yields; other values sleep on the platform clock.
+void Sleep(DWORD dwMilliseconds)
+{
+    if (dwMilliseconds == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    if (dwMilliseconds == INFINITE) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(24));
+    }
+    std::this_thread::sleep_until(wince::clock::deadlineAfter(dwMilliseconds));
+}
+
+DWORD GetTickCount(void)
+{
+    return wince::clock::tickCount();
+}
