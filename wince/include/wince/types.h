@@ -145,3 +145,5 @@ typedef struct _GUID {
     WORD Data3;
     BYTE Data4[8];
 } GUID;
+
+typedef INT_PTR (*FARPROC)(void);
