@@ -9,9 +9,12 @@ function(wince_test name)
   add_executable(${name} ${T_SOURCES})
   wince_strict(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Tests learn where the build put things from the environment; gtest_discover_tests
+  # cannot carry a list-valued ENVIRONMENT, so the variables come in through env(1).
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;WINCE_SAMPLE_ROOT=${WINCE_SAMPLE_ROOT};WINCE_SOURCE_DIR=${CMAKE_SOURCE_DIR};WINCE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;WINCE_LIB_DIR=${CMAKE_BINARY_DIR}/lib")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "WINCE_SAMPLE_ROOT=${WINCE_SAMPLE_ROOT};WINCE_SOURCE_DIR=${CMAKE_SOURCE_DIR};WINCE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;WINCE_LIB_DIR=${CMAKE_BINARY_DIR}/lib")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # A Google Benchmark executable (benchmarks build only where the library is present).

@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the main job on the built-in sample device.
+# Sets up, builds and runs the main job on the built-in sample device: the generator
+# writes and signs the device description, which is then verified with openssl.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh default
-root=build/default/device
+root=$PWD/build/default/device
+bash scripts/make-sample-key.sh "$root"
+flash="$root/fs/My Flash Disk"
 echo "sample device: $root"
-if [ -x build/default/bin/orthelin ]; then
-  WINCE_ROOT="$root" build/default/bin/orthelin
+status=0
+WINCE_ROOT="$root" build/default/bin/orthelin || status=$?
+echo "generator exit code: $status"
+echo "--- $flash/device.xml"
+cat "$flash/device.xml"
+echo
+echo "---"
+# device.sig holds CryptoAPI's little-endian signature; openssl expects the bytes reversed.
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+perl -0777 -ne 'print scalar reverse $_' "$flash/device.sig" > "$tmp/sig.be"
+if openssl dgst -sha1 -verify "$root/fs/Windows/Orthelin/signing.pub.pem" -signature "$tmp/sig.be" \
+    "$flash/device.xml"; then
+  echo "device.sig: signature valid"
 else
-  echo "The generator is not built yet; the sample device is laid out and the platform tests pass:"
-  ctest --preset default
+  echo "device.sig: signature INVALID"
+  exit 1
 fi
+exit "$status"

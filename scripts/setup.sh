@@ -2,6 +2,8 @@
 # Installs what the build and the tests need, only what is missing (Debian, as root).
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl)
+# Peers of the XML engine's benchmarks only (bench/xml); never linked into the programs.
+packages+=(libxml2-dev libtinyxml2-dev libpugixml-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

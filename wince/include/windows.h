@@ -41,9 +41,18 @@
 #if __has_include(<wince/comm.h>)
 #include <wince/comm.h>
 #endif
+#if __has_include(<wince/sysinfo.h>)
+#include <wince/sysinfo.h>
+#endif
+#if __has_include(<wince/movefile.h>)
+#include <wince/movefile.h>
+#endif
 #if __has_include(<wince/memory.h>)
 #include <wince/memory.h>
 #endif
 #if __has_include(<wince/user.h>)
 #include <wince/user.h>
+#endif
+#if __has_include(<wince/unknwn.h>)
+#include <wince/unknwn.h>
 #endif

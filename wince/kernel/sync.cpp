@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <type_traits>
 #include <vector>
 
 #include <wince/debug.h>
@@ -11,6 +12,7 @@
 
 #include "clock.h"
 #include "mutex_object.h"
+#include "named_xproc.h"
 #include "thread_object.h"
 
 using namespace wince::kernel;
@@ -55,9 +57,20 @@ template <typename T, typename Make> HANDLE createNamed(LPCWSTR name, Make make)
         return handle;
     }
     auto object = make();
+    DWORD result = ERROR_SUCCESS;
+    if constexpr (std::is_same_v<T, MutexObject>) {
+        // Named mutexes are seen by the other processes of the device (named_xproc.h).
+        auto claim = xproc::claim(key);
+        if (claim.heldElsewhere) {
+            object->m_owner = 0; // as for an existing mutex, bInitialOwner is ignored
+            object->m_count = 0;
+            result = ERROR_ALREADY_EXISTS;
+        }
+        object = xproc::holding(object, claim.hold);
+    }
     NamedObjects::add(key, object);
     HANDLE handle = HandleTable::insert(object);
-    SetLastError(ERROR_SUCCESS);
+    SetLastError(result);
     return handle;
 }
 } // namespace

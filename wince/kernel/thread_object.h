@@ -2,12 +2,13 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "kernel_object.h"
 
 namespace wince::kernel {
 
-class ThreadObject : public KernelObject {
+class ThreadObject : public KernelObject, public std::enable_shared_from_this<ThreadObject> {
 public:
     explicit ThreadObject(DWORD id) : m_id(id) {}
     const char* typeName() const override { return "thread"; }
@@ -29,6 +30,8 @@ private:
 
 // The calling thread's object; threads the platform did not start get one on first use.
 std::shared_ptr<ThreadObject> currentThreadObject();
+// The calling thread's id: a plain thread-local, usable even while exit handlers run.
+DWORD currentThreadId();
 DWORD newThreadId();
 
 } // namespace wince::kernel

@@ -2,6 +2,7 @@
 #include <wince/threads.h>
 
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,8 +21,24 @@ struct ThreadExitSignal {
     DWORD code;
 };
 
-thread_local std::shared_ptr<ThreadObject> t_current;
+// Trivially destructible thread-locals only: exit handlers of the main thread still ask
+// for its id after a thread-local with a destructor would already be gone.
+thread_local ThreadObject* t_current = nullptr;
+thread_local DWORD t_id = 0;
 thread_local bool t_platformThread = false;
+
+// Objects of threads the platform did not start (the main thread, test threads) live
+// until the process ends: their thread has no end the platform could see.
+std::mutex& foreignLock()
+{
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+std::vector<std::shared_ptr<ThreadObject>>& foreignThreads()
+{
+    static auto* list = new std::vector<std::shared_ptr<ThreadObject>>;
+    return *list;
+}
 
 void finishThread(const std::shared_ptr<ThreadObject>& self, DWORD code)
 {
@@ -41,17 +58,31 @@ DWORD newThreadId()
     return next.fetch_add(4);
 }
 
+DWORD currentThreadId()
+{
+    if (t_id == 0)
+        t_id = newThreadId();
+    return t_id;
+}
+
 std::shared_ptr<ThreadObject> currentThreadObject()
 {
-    if (!t_current)
-        t_current = std::make_shared<ThreadObject>(newThreadId());
-    return t_current;
+    if (t_current)
+        return t_current->shared_from_this();
+    auto object = std::make_shared<ThreadObject>(currentThreadId());
+    {
+        std::lock_guard guard(foreignLock());
+        foreignThreads().push_back(object);
+    }
+    t_current = object.get();
+    return object;
 }
 
 namespace {
 void trampoline(std::shared_ptr<ThreadObject> self, LPTHREAD_START_ROUTINE start, LPVOID parameter)
 {
-    t_current = self;
+    t_current = self.get();
+    t_id = self->id();
     t_platformThread = true;
     {
         std::unique_lock lock(WaitHub::mutex());
@@ -64,7 +95,7 @@ void trampoline(std::shared_ptr<ThreadObject> self, LPTHREAD_START_ROUTINE start
         code = exit.code;
     }
     finishThread(self, code);
-    t_current.reset();
+    t_current = nullptr;
 }
 } // namespace
 
@@ -146,7 +177,7 @@ BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode)
 
 DWORD GetCurrentThreadId(void)
 {
-    return currentThreadObject()->id();
+    return currentThreadId();
 }
 
 // Pseudo-handles, as on Windows: they name the caller and need no closing.

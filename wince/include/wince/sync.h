@@ -20,6 +20,12 @@
 // Closes any kernel handle; a stale or unknown handle fails with ERROR_INVALID_HANDLE.
 BOOL CloseHandle(HANDLE hObject);
 
+#define DUPLICATE_CLOSE_SOURCE 0x00000001u
+#define DUPLICATE_SAME_ACCESS 0x00000002u
+// A second handle to an object of the current process (threads, events and mutexes).
+BOOL DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
+                     LPHANDLE lpTargetHandle, DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions);
+
 // Named events share one object per name within the device; a second create of an
 // existing name returns a new handle to it and sets ERROR_ALREADY_EXISTS.
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName);
@@ -30,6 +36,8 @@ BOOL SetEvent(HANDLE hEvent);
 BOOL ResetEvent(HANDLE hEvent);
 BOOL PulseEvent(HANDLE hEvent);
 
+// A named mutex's name is also seen by the other processes of the device: a name another
+// process holds answers ERROR_ALREADY_EXISTS (the ownership itself stays per process).
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
 // Fails with ERROR_NOT_OWNER when the calling thread does not own the mutex.
 BOOL ReleaseMutex(HANDLE hMutex);

@@ -146,4 +146,7 @@ typedef struct _GUID {
     BYTE Data4[8];
 } GUID;
 
-typedef INT_PTR (*FARPROC)(void);
+// Windows declares FARPROC as returning INT_PTR; here it is the generic function pointer
+// type, so that callers' casts to the entry point's real signature compile without
+// -Wcast-function-type (GCC exempts void (*)(void)). No caller calls through FARPROC itself.
+typedef void (*FARPROC)(void);

@@ -1,0 +1,71 @@
+// CKavrenLoader: loading KAVREN.dll and binding its entry points.
+#include "KavrenLoader.h"
+
+#include <iterator>
+
+namespace {
+
+// One field of the table: its entry point's name and how to store and test it.
+struct Field {
+    LPCWSTR name;
+    void (*store)(CKavrenLoader& loader, FARPROC proc);
+    bool (*isBound)(const CKavrenLoader& loader);
+};
+
+#define KAVREN_FIELD_ENTRY(name, result, params)                                                                    \
+    { u"KAVREN_" #name,                                                                                              \
+      [](CKavrenLoader& loader, FARPROC proc) { loader.KAVREN_##name = reinterpret_cast<PFN_KAVREN_##name>(proc); }, \
+      [](const CKavrenLoader& loader) { return loader.KAVREN_##name != nullptr; } },
+
+// In field order: kFields[n - 1] is field n.
+const Field kFields[] = { KAVREN_ENTRY_POINTS(KAVREN_FIELD_ENTRY) };
+#undef KAVREN_FIELD_ENTRY
+
+// The order in which the names are looked up, by field number; it is not the field order.
+constexpr unsigned char kLookupOrder[] = {
+    1, 2, 3, 4, 5, 6, 11, 7, 8, 9, 10, 12, 13, 14, 15, 16, 34,
+    17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 32, 33, 35, 36, 37, 38, 30, 31,
+    39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 72, 61, 62, 63, 59, 60, 64, 65, 74, 73, 75, 76,
+    78, 79, 80, 84, 77, 81, 82, 83, 85, 86, 87, 88, 89, 90, 91, 99, 100, 101, 94, 93, 95, 51, 96, 92,
+    102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120,
+    122, 123, 124, 125, 126, 97, 98, 127, 128, 129, 66, 67, 71, 68, 121, 69, 70, 130, 131,
+    53, 54, 55, 56, 57, 58, 52,
+};
+
+constexpr bool lookupOrderNamesEveryFieldOnce()
+{
+    bool seen[KAVREN_ENTRY_POINT_COUNT + 1] = {};
+    for (unsigned char field : kLookupOrder) {
+        if (field < 1 || field > KAVREN_ENTRY_POINT_COUNT || seen[field])
+            return false;
+        seen[field] = true;
+    }
+    return std::size(kLookupOrder) == KAVREN_ENTRY_POINT_COUNT;
+}
+static_assert(lookupOrderNamesEveryFieldOnce());
+static_assert(std::size(kFields) == KAVREN_ENTRY_POINT_COUNT);
+
+} // namespace
+
+CKavrenLoader::CKavrenLoader()
+{
+    m_hModule = LoadLibraryW(u"KAVREN.dll");
+    if (!m_hModule) {
+        MessageBoxW(nullptr, u"Load KAVREN.dll Fail", u"ERROR", MB_OK);
+        return;
+    }
+    // A missing name is reported and left unbound; it never stops the binding.
+    for (unsigned char number : kLookupOrder) {
+        const Field& field = kFields[number - 1];
+        field.store(*this, GetProcAddressW(m_hModule, field.name));
+        if (!field.isBound(*this))
+            NKDbgPrintfW(u"%s Miss\r\n", field.name);
+    }
+    NKDbgPrintfW(u"[KAVREN][API]Ready\r\n");
+}
+
+CKavrenLoader::~CKavrenLoader()
+{
+    if (m_hModule)
+        FreeLibrary(m_hModule);
+}

@@ -1,0 +1,138 @@
+// The library's callbacks: copy, post, return.
+#include "LibraryEvents.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct EventWindow {
+    CRITICAL_SECTION lock;
+    HWND hWnd = nullptr;
+    EventWindow() { InitializeCriticalSection(&lock); }
+};
+
+// Never destroyed: a library thread may call back while the exit handlers run.
+EventWindow& eventWindow()
+{
+    static EventWindow* w = new EventWindow;
+    return *w;
+}
+
+template <typename T> T* newBlock()
+{
+    return static_cast<T*>(std::calloc(1, sizeof(T)));
+}
+
+// Posts the block, or frees it when nobody takes it.
+BOOL postBlock(UINT message, WPARAM wParam, void* block)
+{
+    if (!block)
+        return FALSE;
+    if (CEventWindow::Post(message, wParam, reinterpret_cast<LPARAM>(block)))
+        return TRUE;
+    std::free(block);
+    return FALSE;
+}
+
+} // namespace
+
+void CEventWindow::Publish(HWND hWnd)
+{
+    EnterCriticalSection(&eventWindow().lock);
+    eventWindow().hWnd = hWnd;
+    LeaveCriticalSection(&eventWindow().lock);
+}
+
+void CEventWindow::Withdraw()
+{
+    Publish(nullptr);
+}
+
+BOOL CEventWindow::Post(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    EnterCriticalSection(&eventWindow().lock);
+    HWND hWnd = eventWindow().hWnd;
+    BOOL posted = hWnd ? PostMessageW(hWnd, message, wParam, lParam) : FALSE;
+    LeaveCriticalSection(&eventWindow().lock);
+    return posted;
+}
+
+HFEVENT_PARAM* CopyHfEventParam(UINT event, LPARAM param)
+{
+    const char* source = reinterpret_cast<const char*>(param);
+    switch (event) {
+    case KAVREN_HFP_EV_SIGNAL_IND:
+    case KAVREN_HFP_EV_BATTERY_IND: {
+        if (!source)
+            return nullptr;
+        HFEVENT_PARAM* copy = newBlock<HFEVENT_PARAM>();
+        if (copy)
+            copy->text[0] = source[0];
+        return copy;
+    }
+    case KAVREN_HFP_EV_NUMBER_A_IND:
+    case KAVREN_HFP_EV_NUMBER_B_IND:
+    case KAVREN_HFP_EV_TEXT_IND:
+    case KAVREN_HFP_EV_NEW_CALL_IND: {
+        HFEVENT_PARAM* copy = newBlock<HFEVENT_PARAM>();
+        if (copy && source)
+            std::strncpy(copy->text, source, HFEVENT_TEXT_BYTES - 1);
+        return copy;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+int ConnectEventCallback(BOOL connected, BYTE* addr, short code)
+{
+    auto* event = newBlock<KAVREN_CONNECT_EVENT>();
+    if (!event)
+        return 1;
+    event->bConnected = connected;
+    event->bHasAddr = addr != nullptr;
+    if (addr)
+        std::memcpy(event->addr, addr, sizeof(KAVREN_BD_ADDR));
+    event->code = code;
+    postBlock(WM_KAVREN_CONNECT, 0, event);
+    return 1;
+}
+
+int PairResultCallback(BOOL succeeded, BYTE* addr)
+{
+    auto* event = newBlock<KAVREN_PAIR_EVENT>();
+    if (!event)
+        return 1;
+    event->bSucceeded = succeeded;
+    event->bHasAddr = addr != nullptr;
+    if (addr)
+        std::memcpy(event->addr, addr, sizeof(KAVREN_BD_ADDR));
+    postBlock(WM_KAVREN_PAIR, 0, event);
+    return 1;
+}
+
+int DeviceFoundCallback(BOOL finished, KAVREN_DEVICE_INFO info)
+{
+    auto* event = newBlock<KAVREN_FOUND_EVENT>();
+    if (!event)
+        return 0;
+    event->bFinished = finished;
+    event->info = info;
+    postBlock(WM_KAVREN_FOUND, 0, event);
+    return 0;
+}
+
+int HfEventCallback(UINT event, LPARAM param)
+{
+    // The library's parameter may die when this returns: the dialog reads the copy.
+    HFEVENT_PARAM* copy = CopyHfEventParam(event, param);
+    bool textEvent = event == KAVREN_HFP_EV_NUMBER_A_IND || event == KAVREN_HFP_EV_NUMBER_B_IND
+        || event == KAVREN_HFP_EV_TEXT_IND || event == KAVREN_HFP_EV_NEW_CALL_IND;
+    if (!copy && textEvent)
+        return 0; // out of memory: the event is lost rather than posted without its text
+    BOOL posted = CEventWindow::Post(WM_ZUROUTMSG_DIALERSTATE, event, reinterpret_cast<LPARAM>(copy));
+    if (!posted)
+        std::free(copy);
+    return posted;
+}

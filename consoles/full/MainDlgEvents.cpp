@@ -1,0 +1,229 @@
+// CMainDlg: the library's events, handled on the dialog's thread.
+#include "MainDlg.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "KavrenLoader.h"
+#include "KavrenText.h"
+#include "LibraryEvents.h"
+
+namespace {
+
+struct FreeBlock {
+    void operator()(void* block) const { std::free(block); }
+};
+template <typename T> using Block = std::unique_ptr<T, FreeBlock>;
+
+template <typename T> Block<T> takeBlock(LPARAM lParam)
+{
+    return Block<T>(reinterpret_cast<T*>(lParam));
+}
+
+// The remote name of `pAddr` as the library reports it into a zeroed 64-character buffer.
+CString RemoteName(const BYTE* pAddr)
+{
+    WCHAR name[KAVREN_NAME_CHARS] = {};
+    if (pAddr && theKavren.KAVREN_GetRemoteName)
+        theKavren.KAVREN_GetRemoteName(pAddr, name);
+    return FieldText(name, KAVREN_NAME_CHARS);
+}
+
+} // namespace
+
+LRESULT CMainDlg::OnKavrenConnect(WPARAM, LPARAM lParam)
+{
+    auto event = takeBlock<KAVREN_CONNECT_EVENT>(lParam);
+    if (event)
+        OnConnectEvent(event->bConnected, event->bHasAddr ? event->addr : nullptr, event->code);
+    return 0;
+}
+
+LRESULT CMainDlg::OnKavrenPair(WPARAM, LPARAM lParam)
+{
+    auto event = takeBlock<KAVREN_PAIR_EVENT>(lParam);
+    if (event)
+        OnPairResult(event->bSucceeded, event->bHasAddr ? event->addr : nullptr);
+    return 0;
+}
+
+LRESULT CMainDlg::OnKavrenFound(WPARAM, LPARAM lParam)
+{
+    auto event = takeBlock<KAVREN_FOUND_EVENT>(lParam);
+    if (!event)
+        return 0;
+    OnDeviceFound(event->bFinished, event->info);
+    if (event->bFinished)
+        ::MessageBoxW(nullptr, u"Device Discovery Completed", u"Hint", MB_OK);
+    return 0;
+}
+
+void CMainDlg::OnConnectEvent(BOOL bConnected, const BYTE* pAddr, short code)
+{
+    CString name;
+    if (pAddr) {
+        name = RemoteName(pAddr);
+        if (m_pCurAddr)
+            std::memcpy(m_pCurAddr, pAddr, sizeof(KAVREN_BD_ADDR));
+    }
+    CString text;
+    if (bConnected) {
+        switch (code) {
+        case KAVREN_SVC_HF:
+            text.Format(u"Connect  with %s And service is HF", static_cast<LPCWSTR>(name));
+            break;
+        case KAVREN_SVC_A2DP:
+            text.Format(u"Connect  with %s And service is A2DP", static_cast<LPCWSTR>(name));
+            break;
+        case KAVREN_SVC_DUN:
+            text.Format(u"Connect  with %s And service is Internet", static_cast<LPCWSTR>(name));
+            break;
+        case KAVREN_SVC_FTP:
+            text.Format(u"Connect  with %s And service is Ftp", static_cast<LPCWSTR>(name));
+            break;
+        case KAVREN_SVC_SPP:
+            if (pAddr)
+                std::memcpy(m_sppAddr, pAddr, sizeof(KAVREN_BD_ADDR));
+            m_bSPPConnected = TRUE;
+            m_nSPPPort = theKavren.KAVREN_GetClientPort ? static_cast<WORD>(theKavren.KAVREN_GetClientPort()) : 0;
+            ShowSPPCaption();
+            text.Format(u"Connect  with %s And service is SPP(%d)", static_cast<LPCWSTR>(name), m_nSPPPort);
+            break;
+        case KAVREN_SVC_A2DP_STREAM:
+            text = u"A2DP streaming Start";
+            break;
+        case KAVREN_SVC_NFC:
+            text = u"NFC Nearby";
+            break;
+        default:
+            break;
+        }
+        if (!text.IsEmpty())
+            SetWindowText(text);
+        if (code == KAVREN_SVC_HF) {
+            EnableItem(IDC_DAIL, TRUE);
+            EnableItem(IDC_DISCONNECT, TRUE);
+            EnableItem(IDC_PHONEBOOK, TRUE);
+            EnableItem(IDC_DUN, TRUE);
+            EnableItem(IDC_CONNECT, FALSE);
+        } else if (code == KAVREN_SVC_A2DP) {
+            EnableItem(IDC_A2DP, TRUE);
+        }
+        return;
+    }
+
+    switch (code) {
+    case KAVREN_SVC_HF:
+        text.Format(u"Disconnect  with %s And service is HF", static_cast<LPCWSTR>(name));
+        break;
+    case KAVREN_SVC_A2DP:
+        text.Format(u"Disconnect  with %s And service is A2DP", static_cast<LPCWSTR>(name));
+        break;
+    case KAVREN_SVC_DUN:
+        text.Format(u"Disconnect  with %s And service is Internet", static_cast<LPCWSTR>(name));
+        break;
+    case KAVREN_SVC_FTP:
+        text.Format(u"Disconnect  with %s And service is Ftp", static_cast<LPCWSTR>(name));
+        break;
+    case KAVREN_SVC_SPP:
+        m_bSPPConnected = FALSE;
+        SetDlgItemText(IDC_SPP, u"SPP");
+        text.Format(u"Disconnect  with %s And service is SPP", static_cast<LPCWSTR>(name));
+        break;
+    case KAVREN_SVC_A2DP_STREAM:
+        text = u"A2DP streaming Over";
+        break;
+    case KAVREN_SVC_NFC:
+        text = u"NFC Leave";
+        break;
+    default:
+        break;
+    }
+    if (code == KAVREN_SVC_HF) {
+        EnableItem(IDC_DAIL, FALSE);
+        EnableItem(IDC_DISCONNECT, FALSE);
+        EnableItem(IDC_PHONEBOOK, FALSE);
+        EnableItem(IDC_DUN, FALSE);
+        EnableItem(IDC_CONNECT, TRUE);
+    } else if (code == KAVREN_SVC_A2DP) {
+        EnableItem(IDC_A2DP, FALSE);
+    }
+    if (!text.IsEmpty())
+        SetWindowText(text);
+}
+
+void CMainDlg::OnPairResult(BOOL bSucceeded, const BYTE* pAddr)
+{
+    if (bSucceeded) {
+        // Only asked, not shown.
+        RemoteName(pAddr);
+        return;
+    }
+    MessageBox(u"Pair Error!");
+}
+
+void CMainDlg::OnDeviceFound(BOOL bFinished, const KAVREN_DEVICE_INFO& info)
+{
+    if (bFinished) {
+        int nWait = FindWaitLine();
+        if (nWait != LB_ERR)
+            m_list.DeleteString(static_cast<UINT>(nWait));
+        return;
+    }
+    // Beyond the address array a device is not listed.
+    if (m_nFoundCount < 0 || m_nFoundCount >= MAX_ADDRS)
+        return;
+    CString text = FieldText(info.name, KAVREN_NAME_CHARS);
+    if (text.IsEmpty())
+        text = AddressText(info.addr);
+    int nIndex = m_list.InsertString(m_nFoundCount, text);
+    if (nIndex < 0 || nIndex >= MAX_ADDRS)
+        return;
+    std::memcpy(m_foundAddrs[nIndex], info.addr, sizeof(KAVREN_BD_ADDR));
+    m_list.SetItemDataPtr(nIndex, m_foundAddrs[nIndex]);
+    ++m_nFoundCount;
+}
+
+LRESULT CMainDlg::OnDialerState(WPARAM wParam, LPARAM lParam)
+{
+    auto param = takeBlock<HFEVENT_PARAM>(lParam);
+    // The open hands-free dialog takes every event; it reads the parameter while it
+    // handles the message and keeps no pointer to it.
+    if (m_pHandFreeDlg && ::IsWindow(m_pHandFreeDlg->GetSafeHwnd())) {
+        ::SendMessageW(m_pHandFreeDlg->GetSafeHwnd(), WM_ZUROUTMSG_DIALERSTATE, wParam, lParam);
+        return 1;
+    }
+    switch (static_cast<UINT>(wParam)) {
+    case KAVREN_HFP_EV_DIALING_IND:
+    case KAVREN_HFP_EV_INCOMING_IND:
+        // The hands-free dialog opens here once it is built.
+        break;
+    case KAVREN_HFP_EV_NETWORK_AVAILABLE_IND:
+        m_list.AddString(u"[Extend]NetWorkAvailable");
+        break;
+    case KAVREN_HFP_EV_NETWORK_UNAVAILABLE_IND:
+        m_list.AddString(u"[Extend]NetWork UnAvailable");
+        break;
+    case KAVREN_HFP_EV_SIGNAL_IND:
+    case KAVREN_HFP_EV_BATTERY_IND: {
+        if (!param)
+            break;
+        WCHAR line[20] = {};
+        LPCWSTR format = wParam == KAVREN_HFP_EV_SIGNAL_IND ? u"Sngl(%d)" : u"Battch(%d)";
+        _snwprintf(line, 20, format, static_cast<unsigned char>(param->text[0]));
+        line[19] = 0;
+        m_list.AddString(line);
+        break;
+    }
+    case KAVREN_HFP_EV_TEXT_IND: {
+        WCHAR line[50] = {};
+        Utf8ToBoundedText(param ? param->text : "", line, 50);
+        m_list.AddString(line);
+        break;
+    }
+    default:
+        break;
+    }
+    return 1;
+}

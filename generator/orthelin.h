@@ -1,0 +1,33 @@
+// The generator's entry and the device.xml writer.
+#pragma once
+
+#include <windows.h>
+
+#include <object.h>
+#include <xmlnode.h>
+
+// What one writing of the description came to.
+enum class DescriptionResult {
+    Changed, // the new description waits in the work file (path with "t" appended)
+    Unchanged, // the new content equals the existing description, which is kept
+    NoDeviceFile, // the registry switch keeps the existing description untouched
+    Failed, // the work file could not be written or could not replace the description
+};
+
+// Writes the new description into the work file and compares it with the existing one.
+DescriptionResult writeDeviceDescription(const WCHAR* path);
+// Renames the work file over the description in one step; the work file is removed on failure.
+BOOL replaceWithWorkFile(const WCHAR* path);
+// TRUE when a new or changed description was written, or when NoDeviceFile is set.
+BOOL createDeviceXMLFile(const WCHAR* path);
+BOOL isNoDeviceFileSet();
+BOOL getOrAddChild(tamrix::IXmlNode* parent, const WCHAR* name, tamrix::InterfacePtr<tamrix::IXmlNode>& child);
+BOOL findChild(tamrix::IXmlNode* parent, const WCHAR* name, tamrix::InterfacePtr<tamrix::IXmlNode>& child);
+
+// The signing key: the CE path of the PRIVATEKEYBLOB file comes from the registry value
+// "SigningKeyFile" (HKLM\Information, else HKLM\Tamrix), else DEFAULT_SIGNING_KEY_FILE.
+inline constexpr const WCHAR* DEFAULT_SIGNING_KEY_FILE = u"\\Windows\\Orthelin\\signing.key";
+inline constexpr DWORD SIGNING_KEY_BYTES = 596;
+// Reads and checks the blob (1024-bit RSA key-exchange PRIVATEKEYBLOB); FALSE with an
+// ERROR line when the file is missing or malformed.
+BOOL loadSigningKey(BYTE key[SIGNING_KEY_BYTES]);

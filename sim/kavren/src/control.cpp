@@ -1,0 +1,535 @@
+// The control channel: text commands that script the library, fire its callbacks and read
+// its journal. Reached in-process through KavrenSim_Command and from outside through the
+// automation channel as `wince-ctl peer kavren ...`.
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+#include <kavren/sim_control.h>
+
+#include "control.h"
+#include "entry_points.h"
+#include "handsfree.h"
+#include "links.h"
+#include "media.h"
+#include "pim.h"
+
+namespace kavren {
+
+namespace {
+
+constexpr unsigned kWaitMs = 30000;
+
+// Words separated by blanks; "double quoted" words may hold blanks, \" and \\.
+std::vector<std::string> tokens(const std::string& line)
+{
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r' || line[at] == '\n'))
+            ++at;
+        if (at >= line.size())
+            break;
+        std::string word;
+        if (line[at] == '"') {
+            for (++at; at < line.size() && line[at] != '"'; ++at) {
+                if (line[at] == '\\' && at + 1 < line.size())
+                    ++at;
+                word += line[at];
+            }
+            ++at;
+        } else {
+            while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r' && line[at] != '\n')
+                word += line[at++];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+const std::vector<std::string> kArrayEntries = { "KAVREN_GetRemoteServices", "KAVREN_GetAllShortCuts",
+    "KAVREN_PIMGetContacts", "KAVREN_PIMGetCalllogs", "KAVREN_GetPhoneList", "KAVREN_PIMGetOppContacts",
+    "KAVREN_DUNGetCountry", "KAVREN_DUNGetProvider" };
+
+std::optional<std::string> entryName(const std::string& word)
+{
+    int index = entryPointIndex(word);
+    if (index < 0)
+        return std::nullopt;
+    return entryPointNames()[static_cast<size_t>(index)];
+}
+
+std::string error(const std::string& text)
+{
+    return "error " + text;
+}
+
+const char* kHelp = "ok commands:\n"
+                    "reset [host-path] | mode [world|scripted] | state | threads\n"
+                    "journal [since N] | journal clear\n"
+                    "result NAME V... | result NAME clear | result clear\n"
+                    "output NAME V... | output NAME clear | output clear\n"
+                    "switch count NAME N | switch change NAME DELTA | switch unterminated NAME on|off\n"
+                    "switch hf-param keep|die | switch clear [NAME]\n"
+                    "hide NAME...|all | show NAME...|all\n"
+                    "fire connect C ADDR|null CODE | fire pair OK ADDR|null | fire discovery F [ADDR [NAME]]\n"
+                    "fire hf EVENT [none|text T|byte N|raw N] | fire pim STATUS | fire passthrough OP STATE\n"
+                    "fire transfer FIRST LAST RESERVED TOTAL CHUNK | fire listing ATTRIBUTES NAME | fire listing null\n"
+                    "fire received PATH | fire mute 0|1 | fire phone-support 0|1   (any fire: ... wait)\n"
+                    "ring NUMBER | press KEY | push";
+
+class Interpreter {
+public:
+    explicit Interpreter(std::vector<std::string> words)
+        : m_words(std::move(words))
+    {
+    }
+
+    std::string run()
+    {
+        if (m_words.empty())
+            return error("empty command");
+        const std::string verb = lower(m_words[0]);
+        if (verb == "help")
+            return kHelp;
+        if (verb == "reset")
+            return "ok " + sim().reset(m_words.size() > 1 ? m_words[1] : std::string());
+        if (verb == "mode")
+            return mode();
+        if (verb == "state")
+            return state();
+        if (verb == "threads")
+            return threads();
+        if (verb == "journal")
+            return journal();
+        if (verb == "result" || verb == "output")
+            return scripted(verb);
+        if (verb == "switch")
+            return switches();
+        if (verb == "hide" || verb == "show")
+            return hide(verb == "hide");
+        if (verb == "fire")
+            return fire();
+        if (verb == "ring")
+            return m_words.size() == 2 ? ring(m_words[1]) : error("ring NUMBER");
+        if (verb == "press")
+            return m_words.size() == 2 ? pressKey(m_words[1]) : error("press KEY");
+        if (verb == "push")
+            return receiveObjectPush();
+        return error("unknown command " + m_words[0] + " (try help)");
+    }
+
+private:
+    std::string mode()
+    {
+        if (m_words.size() == 1)
+            return std::string("ok ") + (sim().scripted() ? "scripted" : "world");
+        std::string wanted = lower(m_words[1]);
+        if (wanted != "world" && wanted != "scripted")
+            return error("mode world|scripted");
+        sim().setScripted(wanted == "scripted");
+        return "ok " + wanted;
+    }
+
+    std::string state()
+    {
+        std::lock_guard guard(sim().lock());
+        State& s = sim().state();
+        std::ostringstream out;
+        out << "ok\nmode " << (s.world.library.scripted ? "scripted" : "world") << "\nworld " << s.worldPath;
+        for (const auto& problem : s.worldProblems)
+            out << "\nworld-problem " << problem;
+        out << "\nrunning " << (s.running ? 1 : 0);
+        for (const auto& [address, link] : s.links)
+            out << "\nlink " << address.text() << " " << linkName(link);
+        for (const auto& device : s.world.devices)
+            out << "\ndevice " << device.address.text() << " " << quote(utf8(device.name))
+                << (device.paired ? " paired" : "");
+        const Callbacks& c = s.callbacks;
+        std::pair<const char*, bool> registered[] = { { "connect", c.connect }, { "pair", c.pair },
+            { "hf", c.handsFree }, { "pim", c.pim }, { "passthrough", c.passThrough },
+            { "transfer", c.transferStatus }, { "received", c.fileReceived }, { "mute", c.mute },
+            { "phone-support", c.phoneSupport }, { "discovery", c.discovery }, { "listing", c.listing } };
+        for (const auto& [name, set] : registered)
+            if (set)
+                out << "\ncallback " << name;
+        static const char* phases[] = { "idle", "dialing", "incoming", "talking" };
+        out << "\ncall " << phases[static_cast<int>(s.call.phase)] << (s.call.audioHere ? " audio-here" : "")
+            << (s.call.waiting ? " waiting" : "");
+        out << "\nlocal-name " << quote(utf8(s.localName)) << "\npin " << quote(s.pin) << "\ndefault-path "
+            << quote(utf8(s.defaultPath));
+        out << "\ncontroller tx-frequency=" << s.txFrequency << " dut=" << (s.deviceUnderTest ? 1 : 0)
+            << " warm-resets=" << s.warmResets;
+        for (const auto& [key, data] : s.persistentStore) {
+            out << " ps" << hex(static_cast<unsigned>(key), 4) << "=";
+            for (size_t i = 0; i < data.size(); ++i)
+                out << (i ? "," : "") << data[i];
+        }
+        int hidden = 0;
+        for (int i = 0; i < KAVREN_ENTRY_POINT_COUNT; ++i)
+            hidden += sim().hidden(i) ? 1 : 0;
+        out << "\nhidden " << hidden;
+        for (const auto& line : sim().script().describe())
+            out << "\n" << line;
+        return out.str();
+    }
+
+    std::string threads()
+    {
+        std::string reply = "ok";
+        for (const auto& [name, id] : sim().threadIds())
+            reply += "\n" + name + " " + hex(id, 4);
+        return reply;
+    }
+
+    std::string journal()
+    {
+        if (m_words.size() == 2 && lower(m_words[1]) == "clear") {
+            sim().journal().clear();
+            return "ok";
+        }
+        unsigned long since = 0;
+        if (m_words.size() == 3 && lower(m_words[1]) == "since") {
+            auto n = parseNumber(m_words[2]);
+            if (!n || *n < 0)
+                return error("journal since N");
+            since = static_cast<unsigned long>(*n);
+        } else if (m_words.size() != 1) {
+            return error("journal [since N] | journal clear");
+        }
+        std::string reply = "ok";
+        for (const auto& entry : sim().journal().since(since))
+            reply += "\n" + entry.line();
+        return reply;
+    }
+
+    std::string scripted(const std::string& verb)
+    {
+        if (m_words.size() == 2 && lower(m_words[1]) == "clear") {
+            sim().script().clear(verb, {});
+            return "ok";
+        }
+        if (m_words.size() < 2)
+            return error(verb + " NAME V... | " + verb + " NAME clear");
+        auto name = entryName(m_words[1]);
+        if (!name)
+            return error("unknown entry point " + m_words[1]);
+        std::vector<std::string> values(m_words.begin() + 2, m_words.end());
+        if (values.size() == 1 && lower(values[0]) == "clear") {
+            sim().script().clear(verb, *name);
+            return "ok";
+        }
+        bool isArray = std::find(kArrayEntries.begin(), kArrayEntries.end(), *name) != kArrayEntries.end();
+        if (verb == "result") {
+            if (values.empty())
+                return error("result NAME V...");
+            for (const auto& v : values)
+                if (v != "pass" && !parseNumber(v))
+                    return error("a result is a number or pass: " + v);
+            sim().script().setResults(*name, values);
+        } else if (isArray) {
+            sim().script().setRecords(*name, values);
+        } else {
+            if (values.empty())
+                return error("output NAME V...");
+            sim().script().setOutputs(*name, values);
+        }
+        return "ok " + *name;
+    }
+
+    std::string switches()
+    {
+        if (m_words.size() < 2)
+            return error("switch count|change|unterminated|hf-param|clear ...");
+        std::string which = lower(m_words[1]);
+        if (which == "hf-param") {
+            if (m_words.size() != 3 || (lower(m_words[2]) != "keep" && lower(m_words[2]) != "die"))
+                return error("switch hf-param keep|die");
+            std::lock_guard guard(sim().lock());
+            sim().state().world.library.hfParameterDies = lower(m_words[2]) == "die";
+            return "ok";
+        }
+        if (which == "clear") {
+            std::optional<std::string> name;
+            if (m_words.size() == 3 && !(name = entryName(m_words[2])))
+                return error("unknown entry point " + m_words[2]);
+            sim().script().clear("switch", name.value_or(std::string()));
+            return "ok";
+        }
+        if (m_words.size() != 4)
+            return error("switch " + which + " NAME VALUE");
+        auto name = entryName(m_words[2]);
+        if (!name)
+            return error("unknown entry point " + m_words[2]);
+        if (which == "unterminated") {
+            std::string v = lower(m_words[3]);
+            if (v != "on" && v != "off")
+                return error("switch unterminated NAME on|off");
+            sim().script().setUnterminated(*name, v == "on");
+            return "ok";
+        }
+        auto value = parseNumber(m_words[3]);
+        if (!value)
+            return error("a number: " + m_words[3]);
+        CountSwitch counts = sim().script().countSwitch(*name).value_or(CountSwitch {});
+        if (which == "count") {
+            if (*value < INT32_MIN || *value > INT32_MAX)
+                return error("the count must fit an int");
+            counts.forced = true;
+            counts.count = *value;
+        } else if (which == "change") {
+            counts.delta = *value;
+        } else {
+            return error("switch count|change|unterminated|hf-param|clear ...");
+        }
+        sim().script().setCountSwitch(*name, counts);
+        return "ok";
+    }
+
+    std::string hide(bool hidden)
+    {
+        if (m_words.size() < 2)
+            return error(std::string(hidden ? "hide" : "show") + " NAME...|all");
+        std::vector<int> indices;
+        for (size_t i = 1; i < m_words.size(); ++i) {
+            if (lower(m_words[i]) == "all") {
+                for (int index = 0; index < KAVREN_ENTRY_POINT_COUNT; ++index)
+                    indices.push_back(index);
+                continue;
+            }
+            int index = entryPointIndex(m_words[i]);
+            if (index < 0)
+                return error("unknown entry point " + m_words[i]);
+            indices.push_back(index);
+        }
+        for (int index : indices)
+            sim().setHidden(index, hidden);
+        return "ok " + std::to_string(indices.size());
+    }
+
+    // ---- fire ----
+
+    std::optional<long long> number(size_t at)
+    {
+        return at < m_words.size() ? parseNumber(m_words[at]) : std::nullopt;
+    }
+
+    // "null" or an address; nullopt inside the optional for null.
+    std::optional<std::optional<Address>> address(size_t at)
+    {
+        if (at >= m_words.size())
+            return std::nullopt;
+        if (lower(m_words[at]) == "null")
+            return std::optional<Address> {};
+        auto parsed = Address::parse(m_words[at]);
+        if (!parsed)
+            return std::nullopt;
+        return std::optional<Address>(*parsed);
+    }
+
+    std::string fire()
+    {
+        bool wait = m_words.size() > 2 && lower(m_words.back()) == "wait";
+        if (wait)
+            m_words.pop_back();
+        if (m_words.size() < 2)
+            return error("fire WHAT ...");
+        std::string what = lower(m_words[1]);
+        std::string problem;
+        std::shared_ptr<Completion> done = deliver(what, problem);
+        if (!done)
+            return error(problem);
+        if (!wait)
+            return "ok queued";
+        std::string outcome;
+        if (!done->wait(kWaitMs, &outcome))
+            return error("the callback has not returned within 30 s");
+        if (outcome == "none")
+            return error("no " + what + " callback is registered");
+        return "ok returned " + outcome;
+    }
+
+    std::shared_ptr<Completion> deliver(const std::string& what, std::string& problem)
+    {
+        auto usage = [&](const char* text) -> std::shared_ptr<Completion> {
+            problem = std::string("fire ") + text + " [wait]";
+            return nullptr;
+        };
+        if (what == "connect") {
+            auto connected = number(2);
+            auto target = address(3);
+            auto code = number(4);
+            if (m_words.size() != 5 || !connected || !target || !code)
+                return usage("connect CONNECTED ADDR|null CODE");
+            noteLink(*connected != 0, *target, static_cast<short>(*code));
+            return sim().connectEvent(static_cast<BOOL>(*connected), *target, static_cast<short>(*code), 0);
+        }
+        if (what == "pair") {
+            auto succeeded = number(2);
+            auto target = address(3);
+            if (m_words.size() != 4 || !succeeded || !target)
+                return usage("pair SUCCEEDED ADDR|null");
+            return sim().pairEvent(static_cast<BOOL>(*succeeded), *target, 0);
+        }
+        if (what == "discovery") {
+            auto finished = number(2);
+            if (m_words.size() < 3 || m_words.size() > 5 || !finished)
+                return usage("discovery FINISHED [ADDR [NAME]]");
+            KAVREN_DEVICE_INFO info {};
+            if (m_words.size() >= 4) {
+                auto target = Address::parse(m_words[3]);
+                if (!target)
+                    return usage("discovery FINISHED [ADDR [NAME]]");
+                target->copyTo(info.addr);
+            }
+            if (m_words.size() == 5)
+                writeField(info.name, KAVREN_NAME_CHARS, utf16(m_words[4]));
+            KAVREN_DISCOVERY_CALLBACK callback;
+            {
+                std::lock_guard guard(sim().lock());
+                callback = sim().state().callbacks.discovery;
+            }
+            if (!callback) {
+                problem = "no discovery has been started";
+                return nullptr;
+            }
+            return sim().discoveryEvent(callback, static_cast<BOOL>(*finished), info, 0, 0);
+        }
+        if (what == "hf") {
+            auto event = number(2);
+            if (!event || m_words.size() < 3)
+                return usage("hf EVENT [none|text T|byte N|raw N]");
+            HandsFreeParameter parameter;
+            if (m_words.size() == 5 && lower(m_words[3]) == "text") {
+                parameter.kind = HandsFreeParameter::Kind::Text;
+                parameter.text = m_words[4];
+            } else if (m_words.size() == 5 && lower(m_words[3]) == "byte" && number(4) && *number(4) >= 0
+                && *number(4) <= 255) {
+                parameter.kind = HandsFreeParameter::Kind::Byte;
+                parameter.byte = static_cast<BYTE>(*number(4));
+            } else if (m_words.size() == 5 && lower(m_words[3]) == "raw" && number(4)) {
+                parameter.kind = HandsFreeParameter::Kind::Raw;
+                parameter.raw = static_cast<LPARAM>(*number(4));
+            } else if (!(m_words.size() == 3 || (m_words.size() == 4 && lower(m_words[3]) == "none"))) {
+                return usage("hf EVENT [none|text T|byte N|raw N]");
+            }
+            return sim().handsFreeEvent(static_cast<UINT>(*event), parameter, 0);
+        }
+        if (what == "pim") {
+            auto status = number(2);
+            if (m_words.size() != 3 || !status)
+                return usage("pim STATUS");
+            return sim().pimEvent(static_cast<int>(*status), 0, 0);
+        }
+        if (what == "passthrough") {
+            auto operation = number(2);
+            auto pressed = number(3);
+            if (m_words.size() != 4 || !operation || !pressed)
+                return usage("passthrough OPERATION STATE");
+            return sim().passThroughEvent(static_cast<int>(*operation), static_cast<int>(*pressed), 0);
+        }
+        if (what == "transfer") {
+            std::vector<int> values;
+            for (size_t i = 2; i < m_words.size(); ++i)
+                if (auto n = number(i))
+                    values.push_back(static_cast<int>(*n));
+            if (m_words.size() != 7 || values.size() != 5)
+                return usage("transfer FIRST LAST RESERVED TOTAL CHUNK");
+            return sim().transferStatusEvent(values[0], values[1], values[2], values[3], values[4]);
+        }
+        if (what == "listing") {
+            KAVREN_FTP_LIST_CALLBACK callback;
+            {
+                std::lock_guard guard(sim().lock());
+                callback = sim().state().callbacks.listing;
+            }
+            if (!callback) {
+                problem = "no listing has been asked for";
+                return nullptr;
+            }
+            if (m_words.size() == 3 && lower(m_words[2]) == "null")
+                return sim().listingEvent(callback, nullptr, 0);
+            auto attributes = number(2);
+            if (m_words.size() != 4 || !attributes)
+                return usage("listing ATTRIBUTES NAME | listing null");
+            KAVREN_FTP_ITEM item {};
+            item.dwFileAttributes = static_cast<DWORD>(*attributes);
+            writeField(item.cFileName, MAX_PATH, utf16(m_words[3]));
+            return sim().listingEvent(callback, &item, 0);
+        }
+        if (what == "received") {
+            if (m_words.size() != 3)
+                return usage("received PATH");
+            return sim().fileReceivedEvent(utf16(m_words[2]));
+        }
+        if (what == "mute" || what == "phone-support") {
+            auto on = number(2);
+            if (m_words.size() != 3 || !on)
+                return usage(what == "mute" ? "mute 0|1" : "phone-support 0|1");
+            return what == "mute" ? sim().muteEvent(static_cast<BOOL>(*on))
+                                  : sim().phoneSupportEvent(static_cast<BOOL>(*on), 0);
+        }
+        problem = "unknown callback " + what;
+        return nullptr;
+    }
+
+    // A fired connection event changes the stack's links as a real one would, so that a
+    // later UnInit reports it down.
+    static void noteLink(bool up, const std::optional<Address>& target, short code)
+    {
+        if (!target)
+            return;
+        std::optional<Link> link;
+        switch (code) {
+        case KAVREN_SVC_HF:
+            link = Link::HandsFree;
+            break;
+        case KAVREN_SVC_A2DP:
+            link = Link::Audio;
+            break;
+        case KAVREN_SVC_DUN:
+            link = Link::DialUp;
+            break;
+        case KAVREN_SVC_FTP:
+            link = Link::FileTransfer;
+            break;
+        case KAVREN_SVC_SPP:
+            link = Link::SerialPort;
+            break;
+        default:
+            return;
+        }
+        std::lock_guard guard(sim().lock());
+        if (up)
+            sim().state().links.insert({ *target, *link });
+        else
+            sim().state().links.erase({ *target, *link });
+    }
+
+    std::vector<std::string> m_words;
+};
+
+} // namespace
+
+std::string runCommand(const std::string& line)
+{
+    return Interpreter(tokens(line)).run();
+}
+
+std::string runCommand(const std::vector<std::string>& words)
+{
+    return Interpreter(words).run();
+}
+
+} // namespace kavren
+
+extern "C" __attribute__((visibility("default"))) int KavrenSim_Command(const char* command, char* reply, int replySize)
+{
+    std::string text = kavren::runCommand(std::string(command ? command : ""));
+    if (reply && replySize > 0) {
+        size_t copied = std::min(text.size(), static_cast<size_t>(replySize - 1));
+        std::memcpy(reply, text.data(), copied);
+        reply[copied] = 0;
+    }
+    return static_cast<int>(text.size());
+}

@@ -1,0 +1,620 @@
+#include "simulator.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <wince/debug.h>
+#include <wince/device_root.h>
+
+#include "entry_points.h"
+
+namespace kavren {
+
+short eventCode(Link link)
+{
+    switch (link) {
+    case Link::HandsFree:
+        return KAVREN_SVC_HF;
+    case Link::Audio:
+        return KAVREN_SVC_A2DP;
+    case Link::DialUp:
+        return KAVREN_SVC_DUN;
+    case Link::FileTransfer:
+        return KAVREN_SVC_FTP;
+    case Link::SerialPort:
+        return KAVREN_SVC_SPP;
+    case Link::RemoteControl:
+        return 0;
+    }
+    return 0;
+}
+
+const char* linkName(Link link)
+{
+    switch (link) {
+    case Link::HandsFree:
+        return "hf";
+    case Link::Audio:
+        return "a2dp";
+    case Link::RemoteControl:
+        return "avrcp";
+    case Link::DialUp:
+        return "dun";
+    case Link::FileTransfer:
+        return "ftp";
+    case Link::SerialPort:
+        return "spp";
+    }
+    return "?";
+}
+
+std::optional<Address> State::linked(Link link) const
+{
+    for (const auto& [address, l] : links)
+        if (l == link)
+            return address;
+    return std::nullopt;
+}
+
+const std::vector<std::string>& entryPointNames()
+{
+#define KAVREN_NAME_OF(name, result, params) "KAVREN_" #name,
+    static const std::vector<std::string> names = { KAVREN_ENTRY_POINTS(KAVREN_NAME_OF) };
+#undef KAVREN_NAME_OF
+    return names;
+}
+
+int entryPointIndex(const std::string& name)
+{
+    std::string full = name.rfind("KAVREN_", 0) == 0 ? name : "KAVREN_" + name;
+    const auto& names = entryPointNames();
+    auto it = std::find(names.begin(), names.end(), full);
+    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+}
+
+// Never destroyed: library threads may still run when the process ends.
+Simulator& Simulator::instance()
+{
+    static Simulator* simulator = new Simulator;
+    return *simulator;
+}
+
+Simulator::Simulator()
+{
+    reset();
+}
+
+LibraryThread& Simulator::thread(Channel channel)
+{
+    switch (channel) {
+    case Channel::Stack:
+        return m_stack;
+    case Channel::HandsFree:
+        return m_handsFree;
+    case Channel::Pim:
+        return m_pim;
+    case Channel::Media:
+        return m_media;
+    case Channel::FileTransfer:
+        return m_fileTransfer;
+    }
+    return m_stack;
+}
+
+std::vector<std::pair<std::string, DWORD>> Simulator::threadIds()
+{
+    std::vector<std::pair<std::string, DWORD>> ids;
+    for (Channel channel : { Channel::Stack, Channel::HandsFree, Channel::Pim, Channel::Media, Channel::FileTransfer })
+        ids.emplace_back(thread(channel).name(), thread(channel).id());
+    return ids;
+}
+
+std::string Simulator::reset(const std::string& hostPath)
+{
+    std::string path = hostPath.empty() ? (wince::root::path() / "bluetooth.world").string() : hostPath;
+    WorldLoad load = loadWorld(path);
+    for (const auto& problem : load.problems)
+        wince::debug::append(u"KAVREN: " + utf16(path) + u": " + utf16(problem) + u"\r\n");
+    {
+        std::lock_guard guard(m_lock);
+        // Pending deliveries of the old state must not reach anyone.
+        for (Channel channel :
+            { Channel::Stack, Channel::HandsFree, Channel::Pim, Channel::Media, Channel::FileTransfer })
+            thread(channel).cancelAll();
+        if (m_state.serialPeer)
+            m_state.serialPeer->remove();
+        m_state = State {};
+        m_state.world = std::move(load.world);
+        m_state.worldPath = path;
+        m_state.worldProblems = load.problems;
+        m_state.localName = m_state.world.adapter.name;
+        m_state.pin = m_state.world.adapter.pin;
+        m_state.defaultPath = m_state.world.adapter.downloadPath;
+        for (int i = 0; i < KAVREN_ENTRY_POINT_COUNT; ++i)
+            setHidden(i, false);
+        for (const auto& name : m_state.world.library.hidden) {
+            if (name == "all") {
+                for (int i = 0; i < KAVREN_ENTRY_POINT_COUNT; ++i)
+                    setHidden(i, true);
+            } else if (int index = entryPointIndex(name); index >= 0) {
+                setHidden(index, true);
+            } else {
+                wince::debug::append(u"KAVREN: the world hides an unknown entry point " + utf16(name) + u"\r\n");
+            }
+        }
+    }
+    m_script.clear("all", {});
+    m_journal.clear();
+    std::string report = load.found ? "world " + path : "no world file at " + path + " (empty world)";
+    if (!load.problems.empty())
+        report += ", " + std::to_string(load.problems.size()) + " lines skipped";
+    return report;
+}
+
+bool Simulator::scripted()
+{
+    std::lock_guard guard(m_lock);
+    return m_state.world.library.scripted;
+}
+
+void Simulator::setScripted(bool on)
+{
+    std::lock_guard guard(m_lock);
+    m_state.world.library.scripted = on;
+}
+
+bool Simulator::hidden(int index) const
+{
+    return entryHidden(index);
+}
+
+void Simulator::setHidden(int index, bool hide)
+{
+    hideEntry(index, hide);
+}
+
+int Simulator::newTag()
+{
+    return m_nextTag.fetch_add(1) + 1;
+}
+
+void Simulator::post(Channel channel, DWORD delayMs, int tag, std::function<void()> task)
+{
+    thread(channel).post(std::move(task), delayMs, tag);
+}
+
+std::shared_ptr<Completion> Simulator::connectEvent(
+    BOOL connected, std::optional<Address> address, short code, DWORD delayMs)
+{
+    auto done = std::make_shared<Completion>();
+    post(Channel::Stack, delayMs, 0, [this, connected, address, code, done] {
+        KAVREN_CONNECT_CALLBACK callback;
+        {
+            std::lock_guard guard(m_lock);
+            callback = m_state.callbacks.connect;
+        }
+        if (!callback)
+            return done->finish("none");
+        std::array<BYTE, 6> bytes {};
+        if (address)
+            address->copyTo(bytes.data());
+        BYTE* pointer = address ? bytes.data() : nullptr;
+        auto entry = m_journal.open(true, "connect",
+            arg::num("connected", connected) + ", " + arg::addr("addr", pointer) + ", " + arg::num("code", code));
+        int result = callback(connected, pointer, code);
+        m_journal.close(entry, std::to_string(result), {});
+        done->finish(std::to_string(result));
+    });
+    return done;
+}
+
+std::shared_ptr<Completion> Simulator::pairEvent(BOOL succeeded, std::optional<Address> address, DWORD delayMs)
+{
+    auto done = std::make_shared<Completion>();
+    post(Channel::Stack, delayMs, 0, [this, succeeded, address, done] {
+        KAVREN_PAIR_CALLBACK callback;
+        {
+            std::lock_guard guard(m_lock);
+            callback = m_state.callbacks.pair;
+        }
+        if (!callback)
+            return done->finish("none");
+        std::array<BYTE, 6> bytes {};
+        if (address)
+            address->copyTo(bytes.data());
+        BYTE* pointer = address ? bytes.data() : nullptr;
+        auto entry = m_journal.open(true, "pair", arg::num("succeeded", succeeded) + ", " + arg::addr("addr", pointer));
+        int result = callback(succeeded, pointer);
+        m_journal.close(entry, std::to_string(result), {});
+        done->finish(std::to_string(result));
+    });
+    return done;
+}
+
+std::shared_ptr<Completion> Simulator::discoveryEvent(
+    KAVREN_DISCOVERY_CALLBACK callback, BOOL finished, const KAVREN_DEVICE_INFO& info, DWORD delayMs, int tag)
+{
+    auto done = std::make_shared<Completion>();
+    post(Channel::Stack, delayMs, tag, [this, callback, finished, info, tag, done] {
+        if (finished && tag) {
+            std::lock_guard guard(m_lock);
+            if (m_state.discoveryTag == tag)
+                m_state.discoveryTag = 0;
+        }
+        if (!callback)
+            return done->finish("none");
+        auto entry = m_journal.open(true, "discovery",
+            arg::num("finished", finished) + ", " + arg::addr("addr", info.addr) + ", "
+                + arg::text("name", info.name, KAVREN_NAME_CHARS));
+        int result = callback(finished, info);
+        m_journal.close(entry, std::to_string(result), {});
+        done->finish(std::to_string(result));
+    });
+    return done;
+}
+
+std::shared_ptr<Completion> Simulator::handsFreeEvent(UINT event, HandsFreeParameter parameter, DWORD delayMs, int tag)
+{
+    auto done = std::make_shared<Completion>();
+    post(Channel::HandsFree, delayMs, tag, [this, event, parameter, done] {
+        KAVREN_HFAP_CALLBACK callback;
+        bool dies;
+        {
+            std::lock_guard guard(m_lock);
+            callback = m_state.callbacks.handsFree;
+            dies = m_state.world.library.hfParameterDies;
+        }
+        if (!callback)
+            return done->finish("none");
+        // The parameter lives in a heap block of its own, so that a reader after its
+        // lifetime is caught by the address sanitizer.
+        std::unique_ptr<char[]> block;
+        LPARAM value = parameter.raw;
+        std::string shown = "param=" + std::to_string(parameter.raw);
+        if (parameter.kind == HandsFreeParameter::Kind::Text) {
+            block = std::make_unique<char[]>(parameter.text.size() + 1);
+            std::copy(parameter.text.begin(), parameter.text.end(), block.get());
+            block[parameter.text.size()] = 0;
+            shown = "param=" + quote(parameter.text);
+        } else if (parameter.kind == HandsFreeParameter::Kind::Byte) {
+            block = std::make_unique<char[]>(1);
+            block[0] = static_cast<char>(parameter.byte);
+            shown = "param=byte " + std::to_string(parameter.byte);
+        } else if (parameter.kind == HandsFreeParameter::Kind::None) {
+            shown = "param=none";
+        }
+        if (block)
+            value = reinterpret_cast<LPARAM>(block.get());
+        auto entry = m_journal.open(true, "hf", arg::num("event", event) + ", " + shown);
+        int result = callback(event, value);
+        m_journal.close(entry, std::to_string(result), {});
+        if (block && !dies) {
+            std::lock_guard guard(m_lock);
+            m_state.handsFreeParameters.push_back(std::move(block));
+            while (m_state.handsFreeParameters.size() > 256)
+                m_state.handsFreeParameters.pop_front();
+        }
+        block.reset();
+        done->finish(std::to_string(result));
+    });
+    return done;
+}
+
+std::shared_ptr<Completion> Simulator::pimEvent(int status, DWORD delayMs, int tag, std::function<void(State&)> prepare)
+{
+    auto done = std::make_shared<Completion>();
+    post(Channel::Pim, delayMs, tag, [this, status, prepare, done] {
+        KAVREN_PIM_CALLBACK callback;
+        {
+            std::lock_guard guard(m_lock);
+            if (prepare)
+                prepare(m_state);
+            callback = m_state.callbacks.pim;
+        }
+        if (!callback)
+            return done->finish("none");
+        auto entry = m_journal.open(true, "pim", arg::num("status", status));
+        callback(status);
+        m_journal.close(entry, "done", {});
+        done->finish("done");
+    });
+    return done;
+}
+
+std::shared_ptr<Completion> Simulator::passThroughEvent(int operation, int pressed, DWORD delayMs)
+{
+    auto done = std::make_shared<Completion>();
+    post(Channel::Media, delayMs, 0, [this, operation, pressed, done] {
+        KAVREN_PASSTHR_CALLBACK callback;
+        {
+            std::lock_guard guard(m_lock);
+            callback = m_state.callbacks.passThrough;
+        }
+        if (!callback)
+            return done->finish("none");
+        auto entry = m_journal.open(
+            true, "passthrough", "operation=" + hex(static_cast<unsigned>(operation), 2) + ", " + arg::num("state", pressed));
+        int result = callback(operation, pressed);
+        m_journal.close(entry, std::to_string(result), {});
+        done->finish(std::to_string(result));
+    });
+    return done;
+}
+
+std::shared_ptr<Completion> Simulator::transferStatusEvent(int first, int last, int reserved, int total, int chunk)
+{
+    auto done = std::make_shared<Completion>();
+    auto deliver = [this, first, last, reserved, total, chunk, done] {
+        KAVREN_FTP_STATUS_CALLBACK callback;
+        {
+            std::lock_guard guard(m_lock);
+            callback = m_state.callbacks.transferStatus;
+        }
+        if (!callback)
+            return done->finish("none");
+        auto entry = m_journal.open(true, "transfer",
+            arg::num("first", first) + ", " + arg::num("last", last) + ", " + arg::num("reserved", reserved) + ", "
+                + arg::num("total", total) + ", " + arg::num("chunk", chunk));
+        callback(first, last, reserved, total, chunk);
+        m_journal.close(entry, "done", {});
+        done->finish("done");
+    };
+    // A transfer reports from the file-transfer thread itself, in step with its work.
+    if (m_fileTransfer.isCurrent())
+        deliver();
+    else
+        post(Channel::FileTransfer, 0, 0, deliver);
+    return done;
+}
+
+std::shared_ptr<Completion> Simulator::listingEvent(
+    KAVREN_FTP_LIST_CALLBACK callback, const KAVREN_FTP_ITEM* item, DWORD delayMs)
+{
+    auto done = std::make_shared<Completion>();
+    std::optional<KAVREN_FTP_ITEM> copy;
+    if (item)
+        copy = *item;
+    post(Channel::FileTransfer, delayMs, 0, [this, callback, copy, done] {
+        if (!callback)
+            return done->finish("none");
+        // The callback owns the block and frees it with free().
+        KAVREN_FTP_ITEM* block = nullptr;
+        if (copy) {
+            block = static_cast<KAVREN_FTP_ITEM*>(std::calloc(1, sizeof(KAVREN_FTP_ITEM)));
+            if (!block)
+                return done->finish("out of memory");
+            *block = *copy;
+        }
+        auto entry = m_journal.open(true, "listing",
+            copy ? arg::num("attributes", copy->dwFileAttributes) + ", " + arg::text("name", copy->cFileName, MAX_PATH)
+                 : std::string("item=null"));
+        int result = callback(block);
+        m_journal.close(entry, std::to_string(result), {});
+        done->finish(std::to_string(result));
+    });
+    return done;
+}
+
+std::shared_ptr<Completion> Simulator::fileReceivedEvent(std::u16string path)
+{
+    auto done = std::make_shared<Completion>();
+    post(Channel::FileTransfer, 0, 0, [this, path, done] {
+        KAVREN_FTP_RECEIVE_CALLBACK callback;
+        {
+            std::lock_guard guard(m_lock);
+            callback = m_state.callbacks.fileReceived;
+        }
+        if (!callback)
+            return done->finish("none");
+        auto entry = m_journal.open(true, "received", "path=" + quote(utf8(path)));
+        callback(path.c_str());
+        m_journal.close(entry, "done", {});
+        done->finish("done");
+    });
+    return done;
+}
+
+std::shared_ptr<Completion> Simulator::muteEvent(BOOL mute)
+{
+    auto done = std::make_shared<Completion>();
+    post(Channel::HandsFree, 0, 0, [this, mute, done] {
+        KAVREN_MUTE_CALLBACK callback;
+        {
+            std::lock_guard guard(m_lock);
+            callback = m_state.callbacks.mute;
+        }
+        if (!callback)
+            return done->finish("none");
+        auto entry = m_journal.open(true, "mute", arg::num("mute", mute));
+        callback(mute);
+        m_journal.close(entry, "done", {});
+        done->finish("done");
+    });
+    return done;
+}
+
+std::shared_ptr<Completion> Simulator::phoneSupportEvent(BOOL supported, DWORD delayMs)
+{
+    auto done = std::make_shared<Completion>();
+    post(Channel::Pim, delayMs, 0, [this, supported, done] {
+        KAVREN_PHONE_SUPPORT_CALLBACK callback;
+        {
+            std::lock_guard guard(m_lock);
+            callback = m_state.callbacks.phoneSupport;
+        }
+        if (!callback)
+            return done->finish("none");
+        auto entry = m_journal.open(true, "phone-support", arg::num("supported", supported));
+        callback(supported);
+        m_journal.close(entry, "done", {});
+        done->finish("done");
+    });
+    return done;
+}
+
+namespace {
+// The virtual COM port of a serial link in world mode; the peer echoes what it receives.
+void openSerialPort(State& state)
+{
+    if (state.serialPeer)
+        return;
+    std::u16string name = u"COM" + utf16(std::to_string(state.world.adapter.serialPort)) + u":";
+    state.serialPeer = wince::system::createSerialPeer(name);
+    if (!state.serialPeer) {
+        wince::debug::append(u"KAVREN: the serial port " + name + u" is taken; the serial link has no port\r\n");
+        return;
+    }
+    std::weak_ptr<wince::system::SerialPeer> peer = state.serialPeer;
+    state.serialPeer->onWrite([peer](std::span<const BYTE> bytes) {
+        if (auto echo = peer.lock())
+            echo->feed(bytes);
+    });
+}
+
+void closeSerialPort(State& state)
+{
+    if (state.serialPeer)
+        state.serialPeer->remove();
+    state.serialPeer.reset();
+}
+} // namespace
+
+void Simulator::dropLinks(State& state)
+{
+    for (const auto& [address, link] : state.links)
+        if (short code = eventCode(link))
+            connectEvent(FALSE, address, code, 0);
+    state.links.clear();
+    closeSerialPort(state);
+    state.streaming = false;
+    if (state.call.tag)
+        thread(Channel::HandsFree).cancel(state.call.tag);
+    state.call = CallState {};
+}
+
+void Simulator::raiseLink(State& state, const Address& address, Link link)
+{
+    state.links.insert({ address, link });
+    DWORD delay = static_cast<DWORD>(state.world.timing.connectMs);
+    if (short code = eventCode(link))
+        connectEvent(TRUE, address, code, delay);
+    RemoteDevice* device = state.device(address);
+    if (link == Link::HandsFree) {
+        state.lastHandsFree = address;
+        if (device) {
+            // A phone reports its indicators as soon as the hands-free link is up.
+            handsFreeEvent(device->network ? KAVREN_HFP_EV_NETWORK_AVAILABLE_IND : KAVREN_HFP_EV_NETWORK_UNAVAILABLE_IND,
+                {}, delay);
+            handsFreeEvent(KAVREN_HFP_EV_SIGNAL_IND, { HandsFreeParameter::Kind::Byte, {}, device->signal, 0 }, 0);
+            handsFreeEvent(KAVREN_HFP_EV_BATTERY_IND, { HandsFreeParameter::Kind::Byte, {}, device->battery, 0 }, 0);
+            handsFreeEvent(device->roaming ? KAVREN_HFP_EV_ROAMING_IND : KAVREN_HFP_EV_NO_ROAMING_IND, {}, 0);
+            phoneSupportEvent(device->offers(ServicePhoneBook) ? TRUE : FALSE, delay);
+        }
+    }
+    if (link == Link::RemoteControl || link == Link::Audio)
+        state.lastAudio = address;
+    if (link == Link::FileTransfer)
+        state.remoteFolder.clear();
+    if (link == Link::SerialPort)
+        openSerialPort(state);
+    // The remote-control connection brings the audio stream's connection with it.
+    if (link == Link::RemoteControl && device && device->offers(ServiceAudio) && !state.connected(address, Link::Audio))
+        raiseLink(state, address, Link::Audio);
+}
+
+void Simulator::endLink(State& state, const Address& address, Link link, DWORD delayMs)
+{
+    state.links.erase({ address, link });
+    if (short code = eventCode(link))
+        connectEvent(FALSE, address, code, delayMs);
+    if (link == Link::HandsFree) {
+        if (state.call.tag)
+            thread(Channel::HandsFree).cancel(state.call.tag);
+        state.call = CallState {};
+    }
+    if (link == Link::Audio)
+        state.streaming = false;
+    if (link == Link::SerialPort && !state.linked(Link::SerialPort))
+        closeSerialPort(state);
+}
+
+namespace arg {
+std::string addr(const char* name, const BYTE* address)
+{
+    auto parsed = Address::from(address);
+    return std::string(name) + "=" + (parsed ? parsed->text() : "null");
+}
+std::string num(const char* name, long long value)
+{
+    return std::string(name) + "=" + std::to_string(value);
+}
+std::string text(const char* name, const WCHAR* text, size_t limit)
+{
+    return std::string(name) + "=" + quoteWide(text, limit);
+}
+std::string ansi(const char* name, const char* bytes, size_t length)
+{
+    if (!bytes)
+        return std::string(name) + "=null";
+    return std::string(name) + "=" + quote(utf8(fromAnsi(std::string_view(bytes, length))));
+}
+std::string ptr(const char* name, const void* pointer)
+{
+    return std::string(name) + (pointer ? "=buffer" : "=null");
+}
+std::string count(const char* name, const int* count)
+{
+    return std::string(name) + (count ? "=*" + std::to_string(*count) : "=null");
+}
+} // namespace arg
+
+Call::Call(const char* entry, std::initializer_list<std::string> arguments)
+    : m_entry(std::string("KAVREN_") + entry)
+{
+    std::string joined;
+    for (const auto& argument : arguments)
+        joined += (joined.empty() ? "" : ", ") + argument;
+    m_sequence = sim().journal().open(false, m_entry, joined);
+    m_scripted = sim().script().takeResult(m_entry);
+}
+
+std::optional<std::string> Call::scriptedOutput()
+{
+    return sim().script().takeOutput(m_entry);
+}
+
+bool Call::unterminated() const
+{
+    return sim().script().unterminated(m_entry);
+}
+
+void Call::output(const std::string& text)
+{
+    m_outputs += (m_outputs.empty() ? "" : ", ") + text;
+}
+
+int Call::finish(long long result)
+{
+    int value = static_cast<int>(result);
+    sim().journal().close(m_sequence, std::to_string(value), m_outputs);
+    return value;
+}
+
+std::vector<std::string> recordFields(const std::string& record, size_t fields)
+{
+    std::vector<std::string> out;
+    std::string field;
+    for (char c : record) {
+        if (c == '|') {
+            out.push_back(trim(field));
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    out.push_back(trim(field));
+    out.resize(std::max(fields, out.size()));
+    return out;
+}
+
+} // namespace kavren

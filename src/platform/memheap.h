@@ -1,0 +1,119 @@
+// CMemHeap: a partitioned sub-allocator. It takes large partitions from a partition
+// source through two callbacks and carves them into blocks: first fit, splitting,
+// merging of neighbours, one empty standard partition kept in reserve, in-place resizing.
+// It does no locking; its owner calls it under a lock of its own.
+//
+// Layout on this machine: headers are made of pointer-sized words and every block starts
+// on alignof(std::max_align_t), so the device's 16-byte block header is 32 bytes here,
+// and the partition header (24 bytes on the device) also carries its owning heap and its
+// search-index node. Sizes that the device derives from its header sizes (the 72-byte
+// partition overhead, the "rest can hold a header" test, the 4-byte rounding) follow the
+// real sizes and alignment; partition sizes and granularities are unchanged.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+class CMemHeap;
+struct MemHeapPartition;
+
+// Physical neighbour links, the free-list back-link (null while in use) and a fourth
+// word that is the next free block while free and the owning partition while in use.
+struct alignas(std::max_align_t) MemHeapBlock {
+    MemHeapBlock* previous;
+    MemHeapBlock* next;
+    MemHeapBlock** freeBackLink;
+    union {
+        MemHeapBlock* nextFree;
+        MemHeapPartition* partition;
+    };
+};
+
+// Header at the start of every partition; the start sentinel, the blocks and the end
+// sentinel follow it.
+struct alignas(std::max_align_t) MemHeapPartition {
+    size_t size; // total bytes of the area
+    MemHeapPartition** backLink; // the link that points to this partition
+    MemHeapPartition* next;
+    MemHeapBlock* freeHead;
+    MemHeapBlock* cursor; // first free block not yet measured, or null
+    size_t largest; // largest total size among the measured free blocks
+    // The heap that owns the partition. Tells shared-heap blocks from process-heap blocks
+    // on a 64-bit address space, where the device's fixed address rule does not hold.
+    CMemHeap* heap;
+    // Search index over the partition list: a treap in list order whose nodes carry an
+    // upper bound of the largest free block, so that an allocation skips at once the
+    // partitions that cannot hold it (the device's few partitions needed no index).
+    MemHeapPartition* indexLeft;
+    MemHeapPartition* indexRight;
+    MemHeapPartition* indexParent;
+    size_t indexSeq; // list order among partitions of one size
+    size_t indexPriority;
+    size_t indexBound; // the cursor's partition size while unmeasured blocks remain, else largest
+    size_t indexSubtreeBound;
+};
+
+typedef void* (*PartitionAllocFn)(void* context, DWORD size, DWORD hint);
+typedef void (*PartitionFreeFn)(void* context, void* partition);
+
+inline constexpr size_t MEMHEAP_ALIGN = alignof(std::max_align_t);
+inline constexpr size_t MEMHEAP_BLOCK_HEADER = sizeof(MemHeapBlock);
+inline constexpr size_t MEMHEAP_PARTITION_HEADER = sizeof(MemHeapPartition);
+// Partition header, two sentinels and the first block's header.
+inline constexpr size_t MEMHEAP_PARTITION_OVERHEAD = MEMHEAP_PARTITION_HEADER + 3 * MEMHEAP_BLOCK_HEADER;
+
+class CMemHeap {
+public:
+    CMemHeap(PartitionAllocFn allocPartition, PartitionFreeFn freePartition, DWORD granularity);
+
+    CMemHeap(const CMemHeap&) = delete;
+    CMemHeap& operator=(const CMemHeap&) = delete;
+
+    // The caller's pointer, or null when the partition source fails.
+    void* allocate(DWORD size, DWORD hint);
+    // null is ignored.
+    void free(void* ptr);
+    // size 0 frees; null ptr allocates; on failure null and ptr stays valid.
+    void* reallocate(void* ptr, DWORD size);
+    // The percentage is left as the caller set it when the heap has no partitions.
+    void getStatistics(DWORD* total, DWORD* freeBytes, DWORD* usedPercent) const;
+    void printStatistics() const;
+    // Usable bytes of a block, 0 for null.
+    static DWORD blockSize(const void* ptr);
+    // The heap that owns an in-use block of some CMemHeap (null for null).
+    static CMemHeap* owner(const void* ptr);
+    // TRUE when ptr lies inside one of this heap's partitions; safe for any pointer.
+    bool contains(const void* ptr) const;
+    MemHeapPartition* addPartition(size_t need, DWORD hint, MemHeapBlock** firstFree);
+
+    DWORD granularity() const { return m_granularity; }
+    DWORD partitionCount() const { return m_partitionCount; }
+    const MemHeapPartition* partitions() const { return m_partitions; }
+    const MemHeapPartition* indexRoot() const { return m_indexRoot; }
+
+private:
+    static MemHeapBlock* headerOf(const void* ptr);
+    static bool isEmpty(const MemHeapPartition* partition);
+    void takeBlock(MemHeapPartition* partition, MemHeapBlock* block, size_t need, size_t maxSeen);
+    void releaseOrKeep(MemHeapPartition* partition);
+    void unlinkPartition(MemHeapPartition* partition);
+    void insertPartition(MemHeapPartition* partition);
+    void* move(void* ptr, size_t oldSize, DWORD size);
+    void indexInsert(MemHeapPartition* partition);
+    void indexRemove(MemHeapPartition* partition);
+    void indexRefresh(MemHeapPartition* partition);
+    MemHeapPartition* indexFind(size_t minSize, size_t minSeq, size_t minBound) const;
+
+    void* m_context { nullptr };
+    PartitionAllocFn m_allocPartition;
+    PartitionFreeFn m_freePartition;
+    DWORD m_defaultHint { 0 };
+    DWORD m_granularity;
+    DWORD m_growth { 0 };
+    MemHeapPartition* m_partitions { nullptr };
+    DWORD m_partitionCount { 0 };
+    MemHeapPartition* m_indexRoot { nullptr };
+    size_t m_indexNextSeq { 0 };
+    DWORD m_emptyStandardCount { 0 }; // empty partitions of one granularity
+};

@@ -1,0 +1,114 @@
+// Vantorel's start-up with the library absent, with names missing and with every name
+// there: the box, the debug lines and a program that still runs.
+#include <gtest/gtest.h>
+
+#include "binding_order.h"
+#include "vantorel_run.h"
+
+namespace {
+
+using vts::Device;
+using vts::Vantorel;
+
+// The binding's debug lines in the order they came.
+std::vector<std::string> bindingLines(const Vantorel& app)
+{
+    std::vector<std::string> lines;
+    for (const auto& line : app.debugLines())
+        if (line.ends_with(" Miss") || line == "[KAVREN][API]Ready")
+            lines.push_back(line);
+    return lines;
+}
+
+TEST(VantorelBinding, WithoutTheLibraryOneBoxComesFirstAndTheDialogStillRuns)
+{
+    Device device;
+    device.library = false;
+    Vantorel app(device);
+    std::vector<vts::Json> boxes = app.waitForBoxes(1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["text"].asString(), "Load KAVREN.dll Fail");
+    EXPECT_EQ(boxes[0]["caption"].asString(), "ERROR");
+    EXPECT_TRUE(boxes[0]["owner"].isNull());
+    for (const auto& w : app.windows())
+        EXPECT_NE(w["template"].asInt(), 102) << "the main dialog waits for the box";
+    app.must({ "answer", boxes[0]["box"].asString(), "OK" });
+
+    ASSERT_FALSE(app.waitForMainDialog().empty());
+    EXPECT_TRUE(app.boxes().empty());
+    EXPECT_TRUE(bindingLines(app).empty()) << "nothing was looked up";
+
+    // Every button that is enabled calls nothing and shows what a failed call shows.
+    app.click(1000);
+    EXPECT_EQ(app.lineTexts(), std::vector<std::string> { "BlueTooth StartFail" });
+    EXPECT_TRUE(app.enabled(1000));
+    EXPECT_FALSE(app.enabled(1006));
+    app.click(1002);
+    EXPECT_EQ(app.lineTexts(), std::vector<std::string> { "Wait a moment ,Search...." });
+    app.click(1037);
+    EXPECT_TRUE(app.lineTexts().empty());
+    for (int id : { 1046, 1000, 1047, 1000, 1009, 1032, 1034, 1003, 1011 })
+        app.click(id);
+    EXPECT_TRUE(app.boxes().empty());
+    EXPECT_EQ(app.quit(), 0);
+}
+
+struct Missing {
+    const char* what;
+    std::string hidden; // the world's [library] hidden value
+    std::vector<std::string> names;
+};
+
+void PrintTo(const Missing& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class VantorelMissingNames : public ::testing::TestWithParam<Missing> {};
+
+TEST_P(VantorelMissingNames, EachIsReportedInLookupOrderThenReady)
+{
+    const Missing& c = GetParam();
+    Device device;
+    device.world = vts::scriptedWorldWith("hidden = " + c.hidden);
+    Vantorel app(device);
+    ASSERT_FALSE(app.waitForMainDialog().empty());
+    std::vector<std::string> expected;
+    for (const auto& name : c.names.empty() ? binding::lookupOrder() : c.names)
+        expected.push_back(name + " Miss");
+    expected.push_back("[KAVREN][API]Ready");
+    EXPECT_EQ(bindingLines(app), expected);
+    EXPECT_TRUE(app.boxes().empty());
+    EXPECT_EQ(app.quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VantorelMissingNames,
+    ::testing::Values(Missing { "PIMRegisterCallbackEx", "KAVREN_PIMRegisterCallbackEx", { "KAVREN_PIMRegisterCallbackEx" } },
+                      Missing { "PIMRegisterCallback", "KAVREN_PIMRegisterCallback", { "KAVREN_PIMRegisterCallback" } },
+                      Missing { "All", "all", {} }),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(VantorelBinding, EveryNamePresentGivesOnlyTheReadyLine)
+{
+    Vantorel app;
+    ASSERT_FALSE(app.waitForMainDialog().empty());
+    EXPECT_EQ(bindingLines(app), std::vector<std::string> { "[KAVREN][API]Ready" });
+    EXPECT_EQ(app.quit(), 0);
+}
+
+TEST(VantorelBinding, WithEveryNameMissingTheButtonsCallNothing)
+{
+    Device device;
+    device.world = vts::scriptedWorldWith("hidden = all");
+    Vantorel app(device);
+    ASSERT_FALSE(app.waitForMainDialog().empty());
+    app.click(1000);
+    EXPECT_EQ(app.lineTexts(), std::vector<std::string> { "BlueTooth StartFail" });
+    for (int id : { 1002, 1037, 1009, 1032, 1011, 1047, 1000 })
+        app.click(id);
+    EXPECT_TRUE(app.boxes().empty());
+    EXPECT_TRUE(app.callsSince(0).empty());
+    EXPECT_EQ(app.quit(), 0);
+}
+
+} // namespace

@@ -1,0 +1,365 @@
+// The real generator on temporary device roots: golden descriptions byte for byte,
+// signatures checked with OpenSSL, unchanged devices, NoDeviceFile, stale work files and
+// failures injected at each write, rename and crypto step.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+std::string readText(const fs::path& path)
+{
+    Bytes bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Replaces the line that starts with `prefix` (it must exist).
+void replaceLine(const fs::path& file, const std::string& prefix, const std::string& line)
+{
+    std::string text = readText(file);
+    size_t at = text.find("\n" + prefix);
+    ASSERT_NE(at, std::string::npos) << prefix;
+    size_t end = text.find('\n', at + 1);
+    text.replace(at + 1, end - at - 1, line);
+    writeText(file, text);
+}
+
+int run(const std::string& command)
+{
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+// One key pair for the whole run: the PEM for openssl, the CryptoAPI blob for devices.
+struct KeyPair {
+    fs::path folder;
+    KeyPair()
+    {
+        char pattern[] = "/tmp/orthelin-keys-XXXXXX";
+        folder = mkdtemp(pattern);
+        std::string make = "openssl genrsa -out " + quoted(folder / "key.pem") + " 1024 2>/dev/null"
+            + " && openssl rsa -in " + quoted(folder / "key.pem") + " -outform MSBLOB -out "
+            + quoted(folder / "signing.key") + " 2>/dev/null && openssl rsa -in " + quoted(folder / "key.pem")
+            + " -pubout -out " + quoted(folder / "signing.pub.pem") + " 2>/dev/null";
+        if (run(make) != 0)
+            folder.clear();
+    }
+    ~KeyPair()
+    {
+        if (!folder.empty())
+            fs::remove_all(folder);
+    }
+};
+
+const KeyPair& keys()
+{
+    static KeyPair pair;
+    return pair;
+}
+
+class Device {
+public:
+    Device()
+    {
+        char pattern[] = "/tmp/orthelin-device-XXXXXX";
+        m_root = mkdtemp(pattern);
+        const fs::path source = fs::path(std::getenv("WINCE_SOURCE_DIR")) / "devices" / "sample";
+        fs::copy(source, m_root, fs::copy_options::recursive);
+        fs::remove(flash() / "device.xml");
+        fs::remove(flash() / "device.sig");
+        fs::create_directories(flash() / "Orthelin");
+        fs::copy_file(ORTHELIN_DEVICE_DLL, flash() / "Orthelin" / "device.dll", fs::copy_options::overwrite_existing);
+        const fs::path keyFolder = m_root / "fs" / "Windows" / "Orthelin";
+        fs::create_directories(keyFolder);
+        fs::copy_file(keys().folder / "signing.key", keyFolder / "signing.key");
+        fs::permissions(keyFolder / "signing.key", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    ~Device() { fs::remove_all(m_root); }
+
+    fs::path flash() const { return m_root / "fs" / "My Flash Disk"; }
+    fs::path root() const { return m_root; }
+
+    // Installs `program` as the device's Orthelin.exe and runs it; the exit code.
+    int run(const char* program = ORTHELIN_PROGRAM, const std::string& fault = "") const
+    {
+        const fs::path installed = flash() / "Orthelin" / "Orthelin.exe";
+        fs::copy_file(program, installed, fs::copy_options::overwrite_existing);
+        std::string command = "WINCE_ROOT=" + quoted(m_root);
+        if (!fault.empty())
+            command += " ORTHELIN_TEST_FAULT=" + fault;
+        return ::run(command + " " + quoted(installed) + " >/dev/null 2>&1");
+    }
+
+    // device.sig reversed and checked by openssl against the public key, and equal to
+    // openssl's own signature of device.xml.
+    void expectValidSignature() const
+    {
+        const fs::path xml = flash() / "device.xml";
+        Bytes signature = readBytes(flash() / "device.sig");
+        ASSERT_EQ(signature.size(), 128u);
+        Bytes bigEndian(signature.rbegin(), signature.rend());
+        std::ofstream(m_root / "sig.be", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bigEndian.data()), static_cast<std::streamsize>(bigEndian.size()));
+        EXPECT_EQ(::run("openssl dgst -sha1 -verify " + quoted(keys().folder / "signing.pub.pem") + " -signature "
+                      + quoted(m_root / "sig.be") + " " + quoted(xml) + " >/dev/null"),
+            0);
+        ASSERT_EQ(::run("openssl dgst -sha1 -sign " + quoted(keys().folder / "key.pem") + " -out "
+                      + quoted(m_root / "openssl.sig") + " " + quoted(xml)),
+            0);
+        EXPECT_EQ(readBytes(m_root / "openssl.sig"), bigEndian);
+    }
+
+private:
+    fs::path m_root;
+};
+
+std::string golden(const std::string& name)
+{
+    return readText(fs::path(ORTHELIN_GOLDEN_DIR) / (name + ".xml"));
+}
+
+// ---- Scenarios with golden descriptions -------------------------------------------
+
+struct Edit {
+    const char* file; // relative to the device root
+    const char* prefix;
+    const char* line;
+};
+struct Scenario {
+    const char* name;
+    std::vector<Edit> edits;
+};
+
+class Description : public ::testing::TestWithParam<Scenario> { };
+
+TEST_P(Description, MatchesGoldenAndIsSigned)
+{
+    ASSERT_FALSE(keys().folder.empty());
+    Device device;
+    for (const Edit& edit : GetParam().edits)
+        replaceLine(device.root() / edit.file, edit.prefix, edit.line);
+    ASSERT_EQ(device.run(), 0);
+    EXPECT_EQ(readText(device.flash() / "device.xml"), golden(GetParam().name));
+    EXPECT_FALSE(fs::exists(device.flash() / "device.xmlt"));
+    EXPECT_FALSE(fs::exists(device.flash() / "device.sigt"));
+    device.expectValidSignature();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, Description,
+    ::testing::Values(Scenario { "all_values", {} },
+        Scenario { "sku_one_empty", { { "device_library.ini", "sku_id=", "sku_id=" } } },
+        Scenario { "region_version_only", { { "device_library.ini", "names=", "names=getLCID" } } },
+        Scenario { "storage_unreadable", { { "registry.reg", "\"Internal\"=", "\"Internal\"=\"\\\\No Such Volume\"" } } },
+        Scenario { "serial_15_bytes",
+            { { "device_library.ini", "serial=", "serial=4f2a9c01d3b85e7760aa19c4e2f03b" } } },
+        Scenario { "first_use_unreadable", { { "device_library.ini", "names=", "names=readFirstUseTimeStore" } } },
+        Scenario { "special_characters",
+            { { "registry.reg", "\"Version\"=", "\"Version\"=\"a&b<c>\\\"d\\\" \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"" },
+                { "device_library.ini", "display_name=", "display_name=Caf\xC3\xA9 <Navigator> & \"Co\"" } } }),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+// ---- Runs on an existing description ----------------------------------------------
+
+struct FileTimes {
+    Bytes bytes;
+    struct timespec modified;
+};
+FileTimes snapshot(const fs::path& path)
+{
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return { readBytes(path), st.st_mtim };
+}
+void expectSame(const FileTimes& before, const fs::path& path)
+{
+    FileTimes now = snapshot(path);
+    EXPECT_EQ(now.bytes, before.bytes) << path;
+    EXPECT_EQ(now.modified.tv_sec, before.modified.tv_sec) << path;
+    EXPECT_EQ(now.modified.tv_nsec, before.modified.tv_nsec) << path;
+}
+
+TEST(Generator, UnchangedDeviceKeepsBothFiles)
+{
+    Device device;
+    ASSERT_EQ(device.run(), 0);
+    const FileTimes xml = snapshot(device.flash() / "device.xml");
+    const FileTimes sig = snapshot(device.flash() / "device.sig");
+    ASSERT_EQ(device.run(), 0);
+    expectSame(xml, device.flash() / "device.xml");
+    expectSame(sig, device.flash() / "device.sig");
+    EXPECT_FALSE(fs::exists(device.flash() / "device.xmlt"));
+    EXPECT_FALSE(fs::exists(device.flash() / "device.sigt"));
+}
+
+TEST(Generator, UnchangedDeviceWithoutSignatureIsSignedAgain)
+{
+    Device device;
+    ASSERT_EQ(device.run(), 0);
+    const FileTimes xml = snapshot(device.flash() / "device.xml");
+    fs::remove(device.flash() / "device.sig");
+    ASSERT_EQ(device.run(), 0);
+    expectSame(xml, device.flash() / "device.xml");
+    device.expectValidSignature();
+}
+
+TEST(Generator, ChangedDeviceReplacesBoth)
+{
+    Device device;
+    ASSERT_EQ(device.run(), 0);
+    replaceLine(device.root() / "device_library.ini", "sku_id=", "sku_id=");
+    ASSERT_EQ(device.run(), 0);
+    EXPECT_EQ(readText(device.flash() / "device.xml"), golden("sku_one_empty"));
+    device.expectValidSignature();
+}
+
+TEST(Generator, StaleWorkFileIsOverwritten)
+{
+    Device device;
+    ASSERT_EQ(device.run(), 0);
+    writeText(device.flash() / "device.xmlt", "<stale>left by an earlier run</stale>");
+    const FileTimes sig = snapshot(device.flash() / "device.sig");
+    ASSERT_EQ(device.run(), 0);
+    EXPECT_EQ(readText(device.flash() / "device.xml"), golden("all_values"));
+    EXPECT_FALSE(fs::exists(device.flash() / "device.xmlt"));
+    expectSame(sig, device.flash() / "device.sig");
+}
+
+void setNoDeviceFile(const Device& device)
+{
+    std::ofstream(device.root() / "registry.reg", std::ios::app) << "\r\n[HKEY_LOCAL_MACHINE\\Information]\r\n"
+                                                                    "\"NoDeviceFile\"=dword:00000001\r\n";
+}
+
+TEST(Generator, NoDeviceFileSignsTheExistingDescription)
+{
+    Device device;
+    const std::string existing = "<?xml version=\"1.0\"?>\n<device>kept as it is</device>";
+    writeText(device.flash() / "device.xml", existing);
+    setNoDeviceFile(device);
+    ASSERT_EQ(device.run(), 0);
+    EXPECT_EQ(readText(device.flash() / "device.xml"), existing);
+    EXPECT_FALSE(fs::exists(device.flash() / "device.xmlt"));
+    device.expectValidSignature();
+}
+
+TEST(Generator, NoDeviceFileWithoutDescriptionWritesNothing)
+{
+    Device device;
+    setNoDeviceFile(device);
+    EXPECT_NE(device.run(), 0);
+    EXPECT_FALSE(fs::exists(device.flash() / "device.xml"));
+    EXPECT_FALSE(fs::exists(device.flash() / "device.sig"));
+}
+
+struct KeyCase {
+    const char* name;
+    size_t size; // 0: no key file
+};
+class SigningKey : public ::testing::TestWithParam<KeyCase> { };
+TEST_P(SigningKey, MissingOrMalformedKeyWritesNothing)
+{
+    Device device;
+    const fs::path key = device.root() / "fs" / "Windows" / "Orthelin" / "signing.key";
+    if (GetParam().size == 0) {
+        fs::remove(key);
+    } else {
+        Bytes bytes = readBytes(key);
+        bytes.resize(GetParam().size, 0);
+        bytes[8] = 'X'; // not "RSA2" any more when the size is right
+        fs::permissions(key, fs::perms::owner_all);
+        std::ofstream(key, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_NE(device.run(), 0);
+    EXPECT_FALSE(fs::exists(device.flash() / "device.sig"));
+    EXPECT_FALSE(fs::exists(device.flash() / "device.xmlt"));
+}
+INSTANTIATE_TEST_SUITE_P(Keys, SigningKey,
+    ::testing::Values(KeyCase { "missing", 0 }, KeyCase { "short", 300 }, KeyCase { "long", 700 },
+        KeyCase { "wrong_magic", 596 }),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// ---- Failure injection ------------------------------------------------------------
+
+struct Fault {
+    const char* call;
+    const char* error;
+};
+class FailureInjection : public ::testing::TestWithParam<Fault> { };
+
+// Each occurrence of the call, from the first on, fails in its own run on a device whose
+// description must change. A failed run leaves the old pair as it was; a run that
+// succeeds (the fault struck where nothing depends on it) leaves a correct new pair.
+TEST_P(FailureInjection, OldDescriptionAndSignatureSurvive)
+{
+    const std::string oldXml = "<?xml version=\"1.0\"?>\n<device>old</device>";
+    const Bytes oldSig(128, 0xA5);
+    int failures = 0;
+    bool succeeded = false;
+    for (unsigned after = 0; after < 16 && !succeeded; ++after) {
+        Device device;
+        writeText(device.flash() / "device.xml", oldXml);
+        std::ofstream(device.flash() / "device.sig", std::ios::binary)
+            .write(reinterpret_cast<const char*>(oldSig.data()), static_cast<std::streamsize>(oldSig.size()));
+        const std::string fault = std::string(GetParam().call) + ":" + std::to_string(after) + ":" + GetParam().error;
+        const int code = device.run(ORTHELIN_FAULT_PROBE, fault);
+        SCOPED_TRACE(fault);
+        EXPECT_FALSE(fs::exists(device.flash() / "device.xmlt"));
+        EXPECT_FALSE(fs::exists(device.flash() / "device.sigt"));
+        if (code == 0) {
+            EXPECT_EQ(readText(device.flash() / "device.xml"), golden("all_values"));
+            device.expectValidSignature();
+            succeeded = true;
+        } else if (readText(device.flash() / "device.xml") != oldXml) {
+            // Only the last rename (of the signature) may fail after the description was
+            // replaced; the next run finds the signature wrong and signs again.
+            EXPECT_EQ(std::string(GetParam().call), "MoveFileExW");
+            EXPECT_EQ(readBytes(device.flash() / "device.sig"), oldSig);
+            EXPECT_EQ(device.run(), 0);
+            device.expectValidSignature();
+            ++failures;
+        } else {
+            EXPECT_EQ(readBytes(device.flash() / "device.sig"), oldSig);
+            ++failures;
+        }
+    }
+    EXPECT_GT(failures, 0) << "the fault never struck";
+    EXPECT_TRUE(succeeded) << "the run never got past the fault";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailureInjection,
+    ::testing::Values(Fault { "CreateFileW", "1D" }, Fault { "WriteFile", "1D" }, Fault { "FlushFileBuffers", "1D" },
+        Fault { "MoveFileExW", "1D" }, Fault { "CryptAcquireContextW", "80090020" },
+        Fault { "CryptImportKey", "80090020" }, Fault { "CryptCreateHash", "80090020" },
+        Fault { "CryptHashData", "80090020" }, Fault { "CryptSignHashW", "80090020" }),
+    [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.call); });
+
+} // namespace

@@ -1,0 +1,140 @@
+// Named mutexes seen by the other processes of the device (single-instance detection and
+// the memory tuning's "wince_organiseMemory"), with a child program as the other process.
+#include <windows.h>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ipc_device.h"
+
+extern char** environ;
+
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    int toChild = -1;
+    int fromChild = -1;
+};
+
+Child spawn(const char* mode, const std::string& name)
+{
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string program = ipc_test::childProgram().string();
+    char* argv[] = { const_cast<char*>(program.c_str()), const_cast<char*>(mode), const_cast<char*>(name.c_str()), nullptr };
+    Child child;
+    EXPECT_EQ(posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    child.toChild = in[1];
+    child.fromChild = out[0];
+    return child;
+}
+
+int finish(Child& child)
+{
+    close(child.toChild);
+    close(child.fromChild);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the child's "create": 10 when it found the name taken, 20 when it made it.
+int createInChild(const std::string& name)
+{
+    Child child = spawn("create", name);
+    return finish(child);
+}
+
+std::string readLine(int fd)
+{
+    std::string line;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
+TEST(NamedAcrossProcesses, AMutexThisProcessHoldsExistsForAnother)
+{
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, u"wince_organiseMemory");
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    ReleaseMutex(mutex);
+    EXPECT_EQ(createInChild("wince_organiseMemory"), 10);
+    // Names are exact.
+    EXPECT_EQ(createInChild("wince_organisememory"), 20);
+    CloseHandle(mutex);
+    EXPECT_EQ(createInChild("wince_organiseMemory"), 20);
+}
+
+TEST(NamedAcrossProcesses, AMutexAnotherProcessHoldsExistsHere)
+{
+    Child child = spawn("hold", "Vantorel single instance");
+    ASSERT_EQ(readLine(child.fromChild), "ready 0");
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, u"Vantorel single instance");
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    // As for any existing mutex, the initial ownership was not granted.
+    EXPECT_FALSE(ReleaseMutex(mutex));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+    // Within this process the name now answers as usual.
+    HANDLE again = CreateMutexW(nullptr, FALSE, u"Vantorel single instance");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(again);
+    CloseHandle(mutex);
+    EXPECT_EQ(finish(child), 20);
+
+    // Once the other process let go, the name is free.
+    HANDLE fresh = CreateMutexW(nullptr, TRUE, u"Vantorel single instance");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(ReleaseMutex(fresh));
+    CloseHandle(fresh);
+}
+
+TEST(NamedAcrossProcesses, AProcessThatDiesLetsGo)
+{
+    const std::string name(100, 'n'); // a long name takes the hashed lock file
+    Child child = spawn("hold", name);
+    ASSERT_EQ(readLine(child.fromChild), "ready 0");
+    EXPECT_EQ(createInChild(name), 10);
+    kill(child.pid, SIGKILL);
+    finish(child);
+    EXPECT_EQ(createInChild(name), 20);
+}
+
+size_t lockFiles()
+{
+    size_t files = 0;
+    std::error_code error;
+    for (auto& entry : std::filesystem::directory_iterator(ipc_test::root() / "run" / "names", error))
+        files += entry.path().extension() == ".lock";
+    return files;
+}
+
+TEST(NamedAcrossProcesses, LockFilesStayInsideTheRunFolderAndGoWithTheLastHolder)
+{
+    const size_t before = lockFiles();
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, u"../../escape\\name");
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(ipc_test::root() / "escape"));
+    EXPECT_EQ(lockFiles(), before + 1);
+    CloseHandle(mutex);
+    EXPECT_EQ(lockFiles(), before);
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// The simulated device library, loaded as the generator loads it: by name, through
+// LoadLibraryW and GetProcAddressW, answering from the device root.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_root;
+
+typedef void (*LogCallback)(const char*, int, int, const WCHAR*);
+typedef BOOL (*ConstructFn)(LogCallback);
+typedef BOOL (*TextFn)(WCHAR*, DWORD);
+typedef BOOL (*SerialFn)(BYTE*, DWORD*);
+typedef BOOL (*SkuFn)(WCHAR*, DWORD, WCHAR*, DWORD, WCHAR*, DWORD, WCHAR*, DWORD);
+typedef BOOL (*FeatureFn)(DWORD, BOOL*);
+typedef BOOL (*DwordFn)(DWORD*);
+typedef BOOL (*TimeFn)(FILETIME*);
+
+const char* const kAllNames[] = { "construct", "getDeviceSerialNumber", "getExternalSerialNumber", "getDeviceName",
+    "getDeviceDisplayName", "getHardwareVersion", "getHardwareVersionString", "getSKUID", "setSKUID", "getSKUSettings",
+    "isHWFeatureEnabled", "getHWFeatureSetting", "isSWFeatureEnabled", "getSWFeatureSetting", "setBrightness",
+    "getBrightness", "setContrast", "getContrast", "setScreenBacklight", "getScreenBacklight", "setTouchScreenLock",
+    "getTouchScreenLock", "setScreenLock", "getScreenLock", "getTemperature", "writeTSCalibrationStore",
+    "readTSCalibrationStore", "writeLastValidTimeStore", "readLastValidTimeStore", "writeFirstUseTimeStore",
+    "readFirstUseTimeStore", "setUSB", "getLCID", "getRegionVersion", "getUSBBitmapsSettings", "getUSBBitmapsData",
+    "getGPSType", "getBufferSignature", "verifyBufferSignature", "upgradeFirmware", "updateFirmware" };
+
+int g_logged = 0;
+void countLog(const char*, int, int, const WCHAR*) { ++g_logged; }
+
+class DeviceLibrary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_module = LoadLibraryW(u"\\Windows\\device.dll");
+        ASSERT_NE(m_module, nullptr) << GetLastError();
+    }
+    void TearDown() override { FreeLibrary(m_module); }
+
+    template <typename T> T entry(const char* name) { return reinterpret_cast<T>(GetProcAddress(m_module, name)); }
+
+    // Writes the library's answers and lets it read them again.
+    void answers(const std::string& ini)
+    {
+        std::ofstream(g_root / "device_library.ini") << ini;
+        ASSERT_NE(entry<ConstructFn>("construct"), nullptr);
+        entry<ConstructFn>("construct")(countLog);
+    }
+
+    HMODULE m_module = nullptr;
+};
+
+TEST_F(DeviceLibrary, ExportsAllFortyOneNames)
+{
+    ASSERT_EQ(std::size(kAllNames), 41u);
+    for (const char* name : kAllNames)
+        EXPECT_NE(GetProcAddress(m_module, name), nullptr) << name;
+}
+
+TEST_F(DeviceLibrary, IdentityTextsFollowTheBufferSize)
+{
+    answers("[identity]\nname=FARLIN_A6110\ndisplay_name=Caf\xC3\xA9 \xE2\x82\xAC\n");
+    WCHAR buffer[260];
+    ASSERT_TRUE(entry<TextFn>("getDeviceName")(buffer, 260));
+    EXPECT_EQ(std::u16string(buffer), u"FARLIN_A6110");
+    ASSERT_TRUE(entry<TextFn>("getDeviceName")(buffer, 13)); // exactly fits with its terminator
+    EXPECT_FALSE(entry<TextFn>("getDeviceName")(buffer, 12));
+    EXPECT_EQ(buffer[0], 0);
+    ASSERT_TRUE(entry<TextFn>("getDeviceDisplayName")(buffer, 260));
+    EXPECT_EQ(std::u16string(buffer), u"Café €");
+    EXPECT_FALSE(entry<TextFn>("getHardwareVersionString")(buffer, 260)); // absent
+    EXPECT_GT(g_logged, 0);
+}
+
+TEST_F(DeviceLibrary, SerialNumberHonoursTheCapacity)
+{
+    answers("[identity]\nserial=00112233445566778899aabbccddeeff\n");
+    struct Case {
+        DWORD capacity;
+        BOOL result;
+        DWORD length;
+    };
+    for (Case c : { Case { 0, TRUE, 16 }, Case { 260, TRUE, 16 }, Case { 16, TRUE, 16 }, Case { 15, FALSE, 16 } }) {
+        BYTE buffer[260] = {};
+        DWORD length = c.capacity;
+        EXPECT_EQ(entry<SerialFn>("getDeviceSerialNumber")(buffer, &length), c.result) << c.capacity;
+        EXPECT_EQ(length, c.length) << c.capacity;
+        if (c.result) {
+            EXPECT_EQ(buffer[0], 0x00);
+            EXPECT_EQ(buffer[15], 0xff);
+        }
+    }
+}
+
+TEST_F(DeviceLibrary, SkuFeaturesRegionTimeAndFailures)
+{
+    answers("[sku]\nproject_code=PX6110\nsku_id=EU\n[features]\nhw3=1\nsw18=0\n[region]\nlcid=0x409\n"
+            "[time]\nfirst_use=2014-03-05 07:08:09\n[gps]\ntype=6\n[fail]\nnames=getRegionVersion\n");
+    WCHAR project[260], sku[10];
+    ASSERT_TRUE(entry<SkuFn>("getSKUSettings")(project, 260, sku, 10, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(std::u16string(project), u"PX6110");
+    EXPECT_EQ(std::u16string(sku), u"EU");
+
+    BOOL enabled = -1;
+    ASSERT_TRUE(entry<FeatureFn>("isHWFeatureEnabled")(3, &enabled));
+    EXPECT_EQ(enabled, TRUE);
+    ASSERT_TRUE(entry<FeatureFn>("isHWFeatureEnabled")(2, &enabled));
+    EXPECT_EQ(enabled, FALSE);
+    ASSERT_TRUE(entry<FeatureFn>("isSWFeatureEnabled")(18, &enabled));
+    EXPECT_EQ(enabled, FALSE);
+
+    DWORD value = 0;
+    ASSERT_TRUE(entry<DwordFn>("getLCID")(&value));
+    EXPECT_EQ(value, 0x409u);
+    EXPECT_FALSE(entry<DwordFn>("getRegionVersion")(&value)); // told to fail
+    ASSERT_TRUE(entry<DwordFn>("getGPSType")(&value));
+    EXPECT_EQ(value, 6u);
+
+    FILETIME ft {};
+    ASSERT_TRUE(entry<TimeFn>("readFirstUseTimeStore")(&ft));
+    SYSTEMTIME st {};
+    ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));
+    EXPECT_EQ(st.wYear, 2014);
+    EXPECT_EQ(st.wMonth, 3);
+    EXPECT_EQ(st.wDay, 5);
+    EXPECT_EQ(st.wHour, 7);
+    EXPECT_EQ(st.wMinute, 8);
+    EXPECT_EQ(st.wSecond, 9);
+}
+
+TEST_F(DeviceLibrary, NullArgumentsAnswerFalse)
+{
+    answers("[identity]\nname=X\nserial=00\n[region]\nlcid=1\n");
+    DWORD length = 0;
+    EXPECT_FALSE(entry<TextFn>("getDeviceName")(nullptr, 10));
+    EXPECT_FALSE(entry<SerialFn>("getDeviceSerialNumber")(nullptr, &length));
+    EXPECT_FALSE(entry<DwordFn>("getLCID")(nullptr));
+    EXPECT_FALSE(entry<TimeFn>("readFirstUseTimeStore")(nullptr));
+    EXPECT_FALSE(entry<FeatureFn>("isHWFeatureEnabled")(1, nullptr));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    char pattern[] = "/tmp/wince-devlib-XXXXXX";
+    const char* root = mkdtemp(pattern);
+    if (!root)
+        return 2;
+    g_root = root;
+    fs::create_directories(g_root / "fs" / "Windows");
+    fs::copy_file(DEVICE_LIBRARY_FILE, g_root / "fs" / "Windows" / "device.dll");
+    setenv("WINCE_ROOT", root, 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    int result = RUN_ALL_TESTS();
+    fs::remove_all(g_root);
+    return result;
+}

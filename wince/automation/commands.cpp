@@ -1,0 +1,508 @@
+// The commands of the automation channel. Everything reported is read from the live
+// windows under the window layer's lock; actions are posted as the messages a device
+// would deliver (taps, typed characters, the close button), so they run on the window's
+// own thread in its own message loop.
+#include "server_internal.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <thread>
+
+#include "control_states.h"
+#include "controls_internal.h"
+#include "utf.h"
+#include "window.h"
+
+namespace wince::automation {
+namespace {
+
+using namespace wince::user;
+
+std::string handleText(HWND hwnd)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%" PRIxPTR, reinterpret_cast<uintptr_t>(hwnd));
+    return text;
+}
+
+void addHandle(JsonObject& json, std::string_view key, HWND hwnd)
+{
+    if (hwnd)
+        json.add(key, handleText(hwnd));
+    else
+        json.addNull(key);
+}
+
+bool parseNumber(const std::string& text, long long& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 0);
+    return end && *end == '\0';
+}
+
+// A handle ("0x...") or the exact caption of a top-level window (topmost first). Under
+// the lock.
+Window* resolveWindow(WindowSystem& system, const std::string& name, std::string& error)
+{
+    if (name.rfind("0x", 0) == 0 || name.rfind("0X", 0) == 0) {
+        long long value = 0;
+        Window* window = parseNumber(name, value) ? system.find(reinterpret_cast<HWND>(value)) : nullptr;
+        if (!window)
+            error = "no window " + name;
+        return window;
+    }
+    std::u16string caption = fromUtf8(name);
+    for (HWND top : system.topLevel)
+        if (Window* window = system.find(top); window && !window->destroying && window->text == caption)
+            return window;
+    error = "no window with the caption '" + name + "'";
+    return nullptr;
+}
+
+bool checkable(DWORD style)
+{
+    switch (style & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_RADIOBUTTON:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_AUTORADIOBUTTON:
+        return true;
+    }
+    return false;
+}
+
+std::string jsonArray(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i)
+        out += (i ? "," : "") + items[i];
+    return out + "]";
+}
+
+std::string describeControl(const Window& control)
+{
+    JsonObject json;
+    json.add("hwnd", handleText(control.hwnd));
+    json.add("id", control.id);
+    json.add("class", toUtf8(control.cls->name));
+    json.add("text", toUtf8(control.text));
+    json.add("enabled", !(control.style & WS_DISABLED));
+    json.add("visible", (control.style & WS_VISIBLE) != 0);
+    if (auto* button = control.state<ButtonState>(); button && checkable(control.style))
+        json.add("checked", button->check == BST_CHECKED);
+    else
+        json.addNull("checked");
+    auto lines = [](const std::vector<ListLine>& source, int current) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < source.size(); ++i)
+            out.push_back(JsonObject()
+                              .add("text", toUtf8(source[i].text))
+                              .add("data", static_cast<long long>(source[i].data))
+                              .add("selected", static_cast<int>(i) == current)
+                              .str());
+        return jsonArray(out);
+    };
+    if (auto* list = control.state<ListBoxState>()) {
+        json.addRaw("lines", lines(list->lines, list->current));
+    } else if (auto* combo = control.state<ComboBoxState>()) {
+        json.addRaw("lines", lines(combo->lines, combo->current));
+    } else if (auto* view = control.state<ListViewState>()) {
+        std::vector<std::string> columns, rows;
+        for (const auto& column : view->columns)
+            columns.push_back(jsonString(toUtf8(column.text)));
+        for (const auto& item : view->items) {
+            std::vector<std::string> cells;
+            if (view->columns.empty()) {
+                cells.push_back(jsonString(toUtf8(item.texts[0])));
+            } else {
+                for (const auto& column : view->columns) {
+                    auto sub = static_cast<size_t>(column.subItem);
+                    cells.push_back(jsonString(sub < item.texts.size() ? toUtf8(item.texts[sub]) : std::string()));
+                }
+            }
+            rows.push_back(JsonObject()
+                               .addRaw("cells", jsonArray(cells))
+                               .add("data", static_cast<long long>(item.param))
+                               .add("selected", (item.state & LVIS_SELECTED) != 0)
+                               .str());
+        }
+        static const char* views[] = { "icon", "report", "smallicon", "list" };
+        json.add("view", views[control.style & LVS_TYPEMASK]);
+        json.addRaw("columns", jsonArray(columns));
+        json.addRaw("rows", jsonArray(rows));
+    } else if (auto* bar = control.state<ProgressState>()) {
+        json.add("position", bar->position);
+        json.addRaw("range", "[" + std::to_string(bar->low) + "," + std::to_string(bar->high) + "]");
+    }
+    return json.str();
+}
+
+Reply windowsCommand()
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Reply reply;
+    for (HWND top : system.topLevel) {
+        Window* w = system.find(top);
+        if (!w || w->destroying)
+            continue;
+        JsonObject json;
+        json.add("hwnd", handleText(top));
+        json.add("caption", toUtf8(w->text));
+        json.add("class", toUtf8(w->cls->name));
+        if (w->dialog && w->templateId >= 0)
+            json.add("template", w->templateId);
+        else
+            json.addNull("template");
+        addHandle(json, "owner", w->owner);
+        json.add("thread", static_cast<long long>(w->thread));
+        json.add("visible", (w->style & WS_VISIBLE) != 0);
+        json.add("enabled", !(w->style & WS_DISABLED));
+        json.add("foreground", system.foreground == top);
+        json.add("box", w->messageBox);
+        reply.lines.push_back(json.str());
+    }
+    return reply;
+}
+
+Reply controlsCommand(const std::string& name)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    std::string error;
+    Window* window = resolveWindow(system, name, error);
+    if (!window)
+        return Reply::failure(error);
+    Reply reply;
+    for (HWND child : window->children)
+        if (Window* control = system.find(child))
+            reply.lines.push_back(describeControl(*control));
+    return reply;
+}
+
+// The control a user would act on, if the user could reach it: it and every window
+// up to its top-level one visible and enabled. Under the lock.
+Window* reachableControl(WindowSystem& system, Window& dialog, int id, std::string& error)
+{
+    Window* control = nullptr;
+    for (HWND child : dialog.children)
+        if (Window* c = system.find(child); c && c->id == id) {
+            control = c;
+            break;
+        }
+    if (!control) {
+        error = "the window has no control " + std::to_string(id);
+        return nullptr;
+    }
+    for (Window* w = control; w; w = w->isChild() ? system.find(w->parent) : nullptr) {
+        if (!(w->style & WS_VISIBLE)) {
+            error = "control " + std::to_string(id) + " is not visible";
+            return nullptr;
+        }
+        if (w->style & WS_DISABLED) {
+            error = w == control ? "control " + std::to_string(id) + " is disabled" : "the window is disabled";
+            return nullptr;
+        }
+    }
+    return control;
+}
+
+LPARAM centerOf(const Window& w)
+{
+    return MAKELPARAM((w.rect.right - w.rect.left) / 2, (w.rect.bottom - w.rect.top) / 2);
+}
+
+void tap(HWND control, LPARAM where)
+{
+    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageW(control, WM_LBUTTONUP, 0, where);
+}
+
+Reply clickCommand(const std::string& name, const std::string& idText)
+{
+    long long id = 0;
+    if (!parseNumber(idText, id))
+        return Reply::failure("the control id must be a number");
+    auto& system = WindowSystem::get();
+    HWND target = nullptr, captionOk = nullptr;
+    LPARAM where = 0;
+    {
+        std::lock_guard guard(system.lock);
+        std::string error;
+        Window* window = resolveWindow(system, name, error);
+        if (!window)
+            return Reply::failure(error);
+        bool hasControl = false;
+        for (HWND child : window->children)
+            if (Window* c = system.find(child); c && c->id == id)
+                hasControl = true;
+        // The OK button in the caption sends IDOK when no control has that id.
+        if (!hasControl && id == IDOK && (window->exStyle & WS_EX_CAPTIONOKBTN)) {
+            if (window->style & WS_DISABLED)
+                return Reply::failure("the window is disabled");
+            captionOk = window->hwnd;
+        } else {
+            Window* control = reachableControl(system, *window, static_cast<int>(id), error);
+            if (!control)
+                return Reply::failure(error);
+            target = control->hwnd;
+            where = centerOf(*control);
+        }
+    }
+    if (captionOk)
+        PostMessageW(captionOk, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    else
+        tap(target, where);
+    return {};
+}
+
+Reply typeCommand(const std::string& name, const std::string& idText, const std::string& text)
+{
+    long long id = 0;
+    if (!parseNumber(idText, id))
+        return Reply::failure("the control id must be a number");
+    auto& system = WindowSystem::get();
+    HWND target;
+    LPARAM end;
+    {
+        std::lock_guard guard(system.lock);
+        std::string error;
+        Window* window = resolveWindow(system, name, error);
+        Window* control = window ? reachableControl(system, *window, static_cast<int>(id), error) : nullptr;
+        if (!control)
+            return Reply::failure(error);
+        target = control->hwnd;
+        end = MAKELPARAM(std::max<LONG>(control->rect.right - control->rect.left - 1, 0), 1);
+    }
+    // A tap at the right end puts the caret after the text, then each character.
+    tap(target, end);
+    for (char16_t c : fromUtf8(text))
+        PostMessageW(target, WM_CHAR, c, 1);
+    return {};
+}
+
+Reply selectCommand(const std::string& name, const std::string& idText, const std::string& indexText)
+{
+    long long id = 0, index = 0;
+    if (!parseNumber(idText, id) || !parseNumber(indexText, index))
+        return Reply::failure("the control id and the index must be numbers");
+    auto& system = WindowSystem::get();
+    HWND target;
+    {
+        std::lock_guard guard(system.lock);
+        std::string error;
+        Window* window = resolveWindow(system, name, error);
+        Window* control = window ? reachableControl(system, *window, static_cast<int>(id), error) : nullptr;
+        if (!control)
+            return Reply::failure(error);
+        size_t count;
+        if (auto* list = control->state<ListBoxState>())
+            count = list->lines.size();
+        else if (auto* combo = control->state<ComboBoxState>())
+            count = combo->lines.size();
+        else if (auto* view = control->state<ListViewState>())
+            count = view->items.size();
+        else
+            return Reply::failure("control " + idText + " is not a list");
+        if (index < 0 || static_cast<size_t>(index) >= count)
+            return Reply::failure("the list has no line " + indexText);
+        target = control->hwnd;
+    }
+    PostMessageW(target, WM_WINCE_TAPITEM, static_cast<WPARAM>(index), 0);
+    return {};
+}
+
+Reply closeCommand(const std::string& name)
+{
+    auto& system = WindowSystem::get();
+    HWND target;
+    {
+        std::lock_guard guard(system.lock);
+        std::string error;
+        Window* window = resolveWindow(system, name, error);
+        if (!window)
+            return Reply::failure(error);
+        if (window->style & WS_DISABLED)
+            return Reply::failure("the window is disabled");
+        target = window->hwnd;
+    }
+    PostMessageW(target, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return {};
+}
+
+Reply boxesCommand()
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Reply reply;
+    for (HWND top : system.topLevel) {
+        Window* w = system.find(top);
+        if (!w || !w->messageBox || w->destroying || w->ended)
+            continue;
+        JsonObject json;
+        json.add("box", handleText(top));
+        json.add("text", toUtf8(w->boxText));
+        json.add("caption", toUtf8(w->text));
+        json.add("style", static_cast<long long>(w->boxStyle));
+        addHandle(json, "owner", w->owner);
+        json.add("thread", static_cast<long long>(w->thread));
+        reply.lines.push_back(json.str());
+    }
+    return reply;
+}
+
+int buttonId(const std::string& name)
+{
+    struct Named {
+        const char* name;
+        int id;
+    };
+    static const Named names[] = { { "ok", IDOK },       { "cancel", IDCANCEL }, { "abort", IDABORT }, { "retry", IDRETRY },
+                                   { "ignore", IDIGNORE }, { "yes", IDYES },       { "no", IDNO } };
+    std::string lower;
+    for (char c : name)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    for (const auto& n : names)
+        if (lower == n.name)
+            return n.id;
+    long long id = 0;
+    return parseNumber(name, id) ? static_cast<int>(id) : -1;
+}
+
+Reply answerCommand(const std::string& boxName, const std::string& button)
+{
+    int id = buttonId(button);
+    if (id < 0)
+        return Reply::failure("unknown button '" + button + "'");
+    auto& system = WindowSystem::get();
+    HWND target = nullptr;
+    LPARAM where = 0;
+    {
+        std::lock_guard guard(system.lock);
+        std::u16string text = fromUtf8(boxName);
+        long long handle = 0;
+        bool byHandle = (boxName.rfind("0x", 0) == 0) && parseNumber(boxName, handle);
+        Window* box = nullptr;
+        for (HWND top : system.topLevel) {
+            Window* w = system.find(top);
+            if (!w || !w->messageBox || w->destroying || w->ended)
+                continue;
+            if (byHandle ? reinterpret_cast<HWND>(handle) == top : (w->text == text || w->boxText == text)) {
+                box = w;
+                break;
+            }
+        }
+        if (!box)
+            return Reply::failure("no open message box " + boxName);
+        for (HWND child : box->children)
+            if (Window* c = system.find(child); c && c->id == id && c->cls->name == u"BUTTON") {
+                target = child;
+                where = centerOf(*c);
+            }
+        if (!target)
+            return Reply::failure("the box has no button " + button);
+    }
+    tap(target, where);
+    return {};
+}
+
+// Idle: every thread that owns windows waits for messages with an empty queue and no
+// send pending. Under the lock.
+bool idleNow(WindowSystem& system)
+{
+    for (auto& [tid, queue] : system.queues) {
+        (void)tid;
+        if (queue->windowCount > 0 && (!queue->waiting || !queue->posted.empty() || !queue->incoming.empty()))
+            return false;
+    }
+    return true;
+}
+
+Reply idleCommand(const std::vector<std::string>& args)
+{
+    long long timeout = 10000;
+    if (args.size() > 1 && !parseNumber(args[1], timeout))
+        return Reply::failure("the time-out must be a number of milliseconds");
+    auto& system = WindowSystem::get();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    for (;;) {
+        uint64_t before = 0;
+        bool idle;
+        {
+            std::lock_guard guard(system.lock);
+            idle = idleNow(system);
+            before = system.activity.load();
+        }
+        if (idle) {
+            // It must stay so: nothing posted, sent or dispatched for a moment.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::lock_guard guard(system.lock);
+            if (idleNow(system) && system.activity.load() == before) {
+                Reply reply;
+                reply.lines.push_back(JsonObject().add("idle", true).str());
+                return reply;
+            }
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return Reply::failure("the program did not become idle in " + std::to_string(timeout) + " ms");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+Reply debugCommand()
+{
+    std::u16string all = wince::debug::text();
+    Reply reply;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find(u'\n', start);
+        std::u16string_view line(all.data() + start, (end == std::u16string::npos ? all.size() : end) - start);
+        if (!line.empty() && line.back() == u'\r')
+            line.remove_suffix(1);
+        reply.lines.push_back(JsonObject().add("line", toUtf8(line)).str());
+        if (end == std::u16string::npos)
+            break;
+        start = end + 1;
+    }
+    return reply;
+}
+
+} // namespace
+
+Reply dispatch(const std::vector<std::string>& args)
+{
+    const std::string& command = args.front();
+    auto need = [&](size_t count) { return args.size() >= count + 1; };
+    if (command == "windows")
+        return windowsCommand();
+    if (command == "controls" && need(1))
+        return controlsCommand(args[1]);
+    if (command == "click" && need(2))
+        return clickCommand(args[1], args[2]);
+    if (command == "type" && need(3))
+        return typeCommand(args[1], args[2], args[3]);
+    if (command == "select" && need(3))
+        return selectCommand(args[1], args[2], args[3]);
+    if (command == "close" && need(1))
+        return closeCommand(args[1]);
+    if (command == "boxes")
+        return boxesCommand();
+    if (command == "answer" && need(1))
+        return answerCommand(args[1], need(2) ? args[2] : "OK");
+    if (command == "idle")
+        return idleCommand(args);
+    if (command == "debug")
+        return debugCommand();
+    if ((command == "system" || command == "peer") && need(1))
+        return callHandler(command == "peer", args[1], std::vector<std::string>(args.begin() + 2, args.end()));
+    if (command == "exit-code")
+        return Reply::failure("the program is still running");
+    return Reply::failure("unknown command or missing arguments: " + command);
+}
+
+} // namespace wince::automation

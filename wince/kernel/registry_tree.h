@@ -1,0 +1,71 @@
+// The registry held in memory: a tree of keys with their values.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wince/types.h>
+
+namespace wince::kernel::reg {
+
+struct Value {
+    std::u16string name; // empty: the key's default value
+    DWORD type = 0;
+    std::vector<BYTE> data; // raw, exactly as stored
+};
+
+class Key {
+public:
+    explicit Key(std::u16string name, Key* parent = nullptr)
+        : m_name(std::move(name))
+        , m_parent(parent)
+    {
+    }
+
+    const std::u16string& name() const { return m_name; }
+    Key* parent() const { return m_parent; }
+    bool deleted() const { return m_deleted; }
+
+    // Subkeys by folded name, so iteration gives the case-insensitive order.
+    std::map<std::u16string, std::shared_ptr<Key>>& subkeys() { return m_subkeys; }
+    const std::map<std::u16string, std::shared_ptr<Key>>& subkeys() const { return m_subkeys; }
+    std::shared_ptr<Key> subkey(std::u16string_view name) const;
+    // The existing subkey of that name, or a new one spelled as given.
+    std::shared_ptr<Key> addSubkey(std::u16string_view name, bool* created = nullptr);
+
+    // Values in the order they were first stored.
+    std::vector<Value>& values() { return m_values; }
+    const std::vector<Value>& values() const { return m_values; }
+    // Index of the value of that name (case-insensitive), or -1.
+    ptrdiff_t findValue(std::u16string_view name) const;
+
+    // Marks this key and everything below it as deleted (open handles see ERROR_KEY_DELETED).
+    void markDeleted(bool deleted);
+
+private:
+    std::u16string m_name;
+    Key* m_parent;
+    bool m_deleted = false;
+    std::map<std::u16string, std::shared_ptr<Key>> m_subkeys;
+    std::vector<Value> m_values;
+};
+
+// The four predefined roots, indexed by HKEY value - 0x80000000.
+struct Tree {
+    std::array<std::shared_ptr<Key>, 4> roots;
+    Tree();
+};
+
+constexpr std::array<std::u16string_view, 4> kRootNames = {
+    u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER", u"HKEY_LOCAL_MACHINE", u"HKEY_USERS"
+};
+
+// Names compare as CE compares them: upper-cased per UTF-16 unit.
+std::u16string foldName(std::u16string_view name);
+bool sameName(std::u16string_view a, std::u16string_view b);
+
+} // namespace wince::kernel::reg

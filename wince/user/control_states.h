@@ -1,0 +1,77 @@
+// The state of each built-in control, read live by the automation server under the
+// window lock.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "window.h"
+
+namespace wince::user {
+
+struct ButtonState : ControlState {
+    UINT check = BST_UNCHECKED;
+    bool pushed = false;
+};
+
+struct StaticState : ControlState {
+    HICON icon = nullptr;
+};
+
+struct EditState : ControlState {
+    size_t selStart = 0;
+    size_t selEnd = 0;
+    size_t limit = 0x7FFFFFFE;
+    bool modified = false;
+};
+
+// The lines of a list box or combo box.
+struct ListLine {
+    std::u16string text;
+    LPARAM data = 0;
+};
+
+struct ListBoxState : ControlState {
+    std::vector<ListLine> lines;
+    int current = -1;
+    int top = 0;
+};
+
+struct ComboBoxState : ControlState {
+    std::vector<ListLine> lines;
+    int current = -1;
+    bool dropped = false;
+    size_t limit = 0x7FFFFFFE;
+};
+
+struct ListViewColumn {
+    int fmt = LVCFMT_LEFT;
+    int width = 0;
+    std::u16string text;
+    int subItem = 0;
+};
+
+struct ListViewItem {
+    std::vector<std::u16string> texts; // [0] the item, [n] subitem n
+    LPARAM param = 0;
+    UINT state = 0;
+    int image = 0;
+    int indent = 0;
+};
+
+struct ListViewState : ControlState {
+    std::vector<ListViewColumn> columns;
+    std::vector<ListViewItem> items;
+    DWORD extendedStyle = 0;
+    int selectionMark = -1;
+    LPARAM imageLists[3] = {};
+};
+
+struct ProgressState : ControlState {
+    int low = 0;
+    int high = 100;
+    int position = 0;
+    int step = 10;
+};
+
+} // namespace wince::user

@@ -1,0 +1,580 @@
+// Dialogs from templates: creation, the modal loop, the dialog manager's defaults and
+// the dialog item helpers.
+#include "dialog_internal.h"
+#include "window_ops.h"
+#include "controls_internal.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace wince::user {
+
+int mulDiv(int number, int numerator, int denominator)
+{
+    if (denominator == 0)
+        return -1;
+    long long product = static_cast<long long>(number) * numerator;
+    long long half = std::llabs(denominator) / 2;
+    long long rounded = (product >= 0) == (denominator > 0) ? (product + (product >= 0 ? half : -half)) / denominator
+                                                            : (product - (product >= 0 ? half : -half)) / denominator;
+    return static_cast<int>(rounded);
+}
+
+namespace {
+
+// Fixed base units in place of font measurement: those of an 8-point dialog font on a
+// 96-dpi display (6 x 13 pixels), scaled with the point size.
+void baseUnits(WORD pointSize, int& x, int& y)
+{
+    int points = pointSize ? pointSize : 8;
+    x = (points * 6 + 4) / 8;
+    y = (points * 13 + 4) / 8;
+}
+
+// One font per face and size, made once and kept: dialogs of the same template share it.
+HFONT dialogFont(LPCWSTR face, WORD pointSize)
+{
+    static std::mutex lock;
+    static auto* fonts = new std::map<std::pair<std::u16string, WORD>, HFONT>;
+    std::lock_guard guard(lock);
+    auto key = std::make_pair(std::u16string(face ? face : u"Tahoma"), pointSize ? pointSize : WORD(8));
+    auto it = fonts->find(key);
+    if (it != fonts->end())
+        return it->second;
+    LOGFONTW font {};
+    font.lfHeight = -mulDiv(key.second, 96, 72);
+    font.lfWeight = FW_NORMAL;
+    std::copy_n(key.first.begin(), std::min<size_t>(key.first.size(), LF_FACESIZE - 1), font.lfFaceName);
+    HFONT handle = CreateFontIndirectW(&font);
+    fonts->emplace(key, handle);
+    return handle;
+}
+
+bool isSpecialResult(UINT message)
+{
+    return message == WM_INITDIALOG || (message >= 0x0132 && message <= 0x0138) /* WM_CTLCOLOR* */;
+}
+
+bool running(HWND dialog)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Window* window = system.find(dialog);
+    return window && !window->ended;
+}
+
+} // namespace
+
+HWND createDialog(HINSTANCE instance, const wince::res::Dialog& tmpl, HWND owner, DLGPROC proc, LPARAM param,
+                  bool show, const std::function<void(Window&)>& prepare)
+{
+    int bx, by;
+    baseUnits(tmpl.font ? tmpl.pointSize : 8, bx, by);
+    const bool caption = (tmpl.style & WS_CAPTION) == WS_CAPTION;
+    const bool child = (tmpl.style & WS_CHILD) != 0;
+    int width = mulDiv(tmpl.cx, bx, 4);
+    int height = mulDiv(tmpl.cy, by, 8) + (caption && !child ? kCaptionHeight : 0);
+    int x = mulDiv(tmpl.x, bx, 4);
+    int y = mulDiv(tmpl.y, by, 8);
+    if (tmpl.style & DS_CENTER) {
+        x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+        y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    } else if (owner && !child) {
+        POINT origin { 0, 0 };
+        ClientToScreen(owner, &origin);
+        x += origin.x;
+        y += origin.y;
+    }
+
+    CreateParams params;
+    params.exStyle = tmpl.exStyle;
+    params.className = WC_DIALOGW;
+    params.text = tmpl.caption;
+    params.style = tmpl.style & ~static_cast<DWORD>(WS_VISIBLE);
+    params.x = x;
+    params.y = y;
+    params.width = width;
+    params.height = height;
+    params.parent = owner;
+    params.instance = instance;
+    params.prepare = [&](Window& w) {
+        w.dialog = true;
+        w.templateId = tmpl.id;
+        w.baseX = bx;
+        w.baseY = by;
+        if (prepare)
+            prepare(w);
+    };
+    HWND hwnd = createWindow(params);
+    if (!hwnd)
+        return nullptr;
+    {
+        auto& system = WindowSystem::get();
+        std::lock_guard guard(system.lock);
+        if (Window* w = system.find(hwnd))
+            w->dlgProc = proc;
+    }
+    HFONT font = dialogFont(tmpl.font, tmpl.pointSize);
+    int defId = 0;
+    HWND focus = nullptr;
+    for (size_t i = 0; i < tmpl.itemCount; ++i) {
+        const wince::res::DialogItem& item = tmpl.items[i];
+        HWND control = CreateWindowExW(item.exStyle, item.className, item.text, item.style | WS_CHILD,
+                                       mulDiv(item.x, bx, 4), mulDiv(item.y, by, 8), mulDiv(item.cx, bx, 4),
+                                       mulDiv(item.cy, by, 8), hwnd,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), instance, nullptr);
+        if (!control) {
+            std::u16string line = u"dialog: the control of class '";
+            line += item.className ? item.className : u"(null)";
+            line += u"' cannot be made\r\n";
+            wince::debug::append(line);
+            DestroyWindow(hwnd);
+            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+            return nullptr;
+        }
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (item.className && equalsNoCase(item.className, WC_BUTTONW)
+            && (item.style & BS_TYPEMASK) == static_cast<DWORD>(BS_DEFPUSHBUTTON) && !defId)
+            defId = item.id;
+        if (!focus && (item.style & WS_TABSTOP) && (item.style & WS_VISIBLE) && !(item.style & WS_DISABLED))
+            focus = control;
+    }
+    {
+        auto& system = WindowSystem::get();
+        std::lock_guard guard(system.lock);
+        if (Window* w = system.find(hwnd))
+            w->defId = defId;
+    }
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (SendMessageW(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param) && focus && IsWindow(focus))
+        SetFocus(focus);
+    if (IsWindow(hwnd) && (show || (tmpl.style & WS_VISIBLE)) && running(hwnd))
+        ShowWindow(hwnd, SW_SHOWNORMAL);
+    return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+INT_PTR runModal(HINSTANCE instance, const wince::res::Dialog& tmpl, HWND owner, DLGPROC proc, LPARAM param,
+                 const std::function<void(Window&)>& prepare)
+{
+    auto& system = WindowSystem::get();
+    HWND disabled = nullptr;
+    if (owner && IsWindowEnabled(owner)) {
+        EnableWindow(owner, FALSE);
+        disabled = owner;
+    }
+    HWND dialog = createDialog(instance, tmpl, owner, proc, param, true, [&](Window& w) {
+        w.disabledOwner = disabled;
+        if (prepare)
+            prepare(w);
+    });
+    if (!dialog) {
+        if (disabled)
+            EnableWindow(disabled, TRUE);
+        return -1;
+    }
+    MSG msg;
+    while (running(dialog)) {
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (got == -1)
+            break;
+        if (!IsDialogMessageW(dialog, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    INT_PTR result = 0;
+    HWND stillDisabled = nullptr;
+    {
+        std::lock_guard guard(system.lock);
+        if (Window* w = system.find(dialog)) {
+            result = w->result;
+            stillDisabled = std::exchange(w->disabledOwner, nullptr);
+        }
+    }
+    if (stillDisabled)
+        EnableWindow(stillDisabled, TRUE);
+    if (IsWindow(dialog))
+        DestroyWindow(dialog);
+    return result;
+}
+
+std::vector<HWND> groupOf(HWND control)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Window* window = system.find(control);
+    if (!window || !window->isChild())
+        return {};
+    Window* parent = system.find(window->parent);
+    if (!parent)
+        return {};
+    const auto& siblings = parent->children;
+    auto at = std::find(siblings.begin(), siblings.end(), control);
+    if (at == siblings.end())
+        return {};
+    auto start = at;
+    while (start != siblings.begin()) {
+        Window* w = system.find(*start);
+        if (w && (w->style & WS_GROUP))
+            break;
+        --start;
+    }
+    std::vector<HWND> group { *start };
+    for (auto it = start + 1; it != siblings.end(); ++it) {
+        Window* w = system.find(*it);
+        if (w && (w->style & WS_GROUP))
+            break;
+        group.push_back(*it);
+    }
+    return group;
+}
+
+// The window procedure of the dialog class: the dialog's DLGPROC first, then the dialog
+// manager's defaults.
+LRESULT dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto& system = WindowSystem::get();
+    DLGPROC proc = nullptr;
+    {
+        std::lock_guard guard(system.lock);
+        if (Window* w = system.find(hwnd)) {
+            proc = w->dlgProc;
+            w->msgResult = 0;
+        }
+    }
+    if (proc) {
+        INT_PTR handled = proc(hwnd, message, wParam, lParam);
+        if (handled || !IsWindow(hwnd)) {
+            if (isSpecialResult(message))
+                return handled;
+            std::lock_guard guard(system.lock);
+            Window* w = system.find(hwnd);
+            return w ? w->msgResult : 0;
+        }
+    }
+    switch (message) {
+    case WM_CLOSE:
+        PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDCANCEL)));
+        return 0;
+    case DM_GETDEFID: {
+        std::lock_guard guard(system.lock);
+        Window* w = system.find(hwnd);
+        return (w && w->defId) ? MAKELRESULT(w->defId, DC_HASDEFID) : 0;
+    }
+    case DM_SETDEFID: {
+        std::lock_guard guard(system.lock);
+        if (Window* w = system.find(hwnd))
+            w->defId = static_cast<int>(wParam);
+        return TRUE;
+    }
+    case WM_SETFONT: {
+        std::lock_guard guard(system.lock);
+        if (Window* w = system.find(hwnd))
+            w->font = reinterpret_cast<HFONT>(wParam);
+        return 0;
+    }
+    case WM_GETFONT: {
+        std::lock_guard guard(system.lock);
+        Window* w = system.find(hwnd);
+        return w ? reinterpret_cast<LRESULT>(w->font) : 0;
+    }
+    case WM_INITDIALOG:
+        return FALSE;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+} // namespace wince::user
+
+using namespace wince::user;
+
+INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, const wince::res::Dialog* lpTemplate, HWND hWndParent,
+                                DLGPROC lpDialogFunc, LPARAM dwInitParam)
+{
+    if (!lpTemplate) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    HWND owner = nullptr;
+    if (hWndParent) {
+        auto& system = WindowSystem::get();
+        std::lock_guard guard(system.lock);
+        Window* top = topLevelOf(system, hWndParent);
+        if (!top) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return -1;
+        }
+        owner = top->hwnd;
+    }
+    return runModal(hInstance, *lpTemplate, owner, lpDialogFunc, dwInitParam);
+}
+
+INT_PTR DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
+                        LPARAM dwInitParam)
+{
+    const wince::res::Dialog* tmpl = wince::res::findDialog(hInstance, lpTemplateName);
+    if (!tmpl)
+        return -1;
+    return DialogBoxIndirectParamW(hInstance, tmpl, hWndParent, lpDialogFunc, dwInitParam);
+}
+
+HWND CreateDialogIndirectParamW(HINSTANCE hInstance, const wince::res::Dialog* lpTemplate, HWND hWndParent,
+                                DLGPROC lpDialogFunc, LPARAM dwInitParam)
+{
+    if (!lpTemplate) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return createDialog(hInstance, *lpTemplate, hWndParent, lpDialogFunc, dwInitParam, false);
+}
+
+HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
+                        LPARAM dwInitParam)
+{
+    const wince::res::Dialog* tmpl = wince::res::findDialog(hInstance, lpTemplateName);
+    if (!tmpl)
+        return nullptr;
+    return CreateDialogIndirectParamW(hInstance, tmpl, hWndParent, lpDialogFunc, dwInitParam);
+}
+
+BOOL EndDialog(HWND hDlg, INT_PTR nResult)
+{
+    auto& system = WindowSystem::get();
+    HWND owner;
+    {
+        std::lock_guard guard(system.lock);
+        Window* w = system.find(hDlg);
+        if (!w || !w->dialog) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        w->ended = true;
+        w->result = nResult;
+        owner = std::exchange(w->disabledOwner, nullptr);
+        system.bump();
+    }
+    if (owner)
+        EnableWindow(owner, TRUE);
+    ShowWindow(hDlg, SW_HIDE);
+    PostMessageW(hDlg, WM_NULL, 0, 0);
+    return TRUE;
+}
+
+LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    return dialogProc(hDlg, Msg, wParam, lParam);
+}
+
+BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg)
+{
+    if (!hDlg || !lpMsg || !lpMsg->hwnd)
+        return FALSE;
+    if (lpMsg->hwnd != hDlg && !IsChild(hDlg, lpMsg->hwnd))
+        return FALSE;
+    if (lpMsg->message == WM_KEYDOWN || lpMsg->message == WM_CHAR) {
+        WPARAM key = lpMsg->wParam;
+        if (key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB) {
+            LRESULT code = SendMessageW(lpMsg->hwnd, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(lpMsg));
+            bool wanted = (code & DLGC_WANTALLKEYS) || (key == VK_TAB && (code & DLGC_WANTTAB));
+            if (!wanted) {
+                if (lpMsg->message == WM_CHAR)
+                    return TRUE; // the key's WM_KEYDOWN did the work
+                if (key == VK_RETURN) {
+                    LRESULT def = SendMessageW(hDlg, DM_GETDEFID, 0, 0);
+                    int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+                    HWND button = GetDlgItem(hDlg, id);
+                    if (!button || IsWindowEnabled(button))
+                        SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+                } else if (key == VK_ESCAPE) {
+                    HWND button = GetDlgItem(hDlg, IDCANCEL);
+                    if (!button || IsWindowEnabled(button))
+                        SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                     reinterpret_cast<LPARAM>(button));
+                }
+                return TRUE;
+            }
+        }
+    }
+    TranslateMessage(lpMsg);
+    DispatchMessageW(lpMsg);
+    return TRUE;
+}
+
+BOOL MapDialogRect(HWND hDlg, LPRECT lpRect)
+{
+    if (!lpRect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Window* w = system.find(hDlg);
+    if (!w || !w->dialog) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    lpRect->left = mulDiv(lpRect->left, w->baseX, 4);
+    lpRect->right = mulDiv(lpRect->right, w->baseX, 4);
+    lpRect->top = mulDiv(lpRect->top, w->baseY, 8);
+    lpRect->bottom = mulDiv(lpRect->bottom, w->baseY, 8);
+    return TRUE;
+}
+
+LONG GetDialogBaseUnits(void)
+{
+    int x, y;
+    baseUnits(8, x, y);
+    return MAKELONG(x, y);
+}
+
+HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Window* w = system.find(hDlg);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    for (HWND child : w->children) {
+        Window* c = system.find(child);
+        if (c && c->id == nIDDlgItem)
+            return child;
+    }
+    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hWnd)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Window* w = system.find(hWnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return w->isChild() ? w->id : 0;
+}
+
+LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND item = GetDlgItem(hDlg, nIDDlgItem);
+    return item ? SendMessageW(item, Msg, wParam, lParam) : 0;
+}
+
+BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString)
+{
+    HWND item = GetDlgItem(hDlg, nIDDlgItem);
+    return item ? SetWindowTextW(item, lpString) : FALSE;
+}
+
+UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax)
+{
+    if (lpString && cchMax > 0)
+        lpString[0] = 0;
+    HWND item = GetDlgItem(hDlg, nIDDlgItem);
+    return item ? static_cast<UINT>(GetWindowTextW(item, lpString, cchMax)) : 0;
+}
+
+BOOL SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned)
+{
+    std::string digits = bSigned ? std::to_string(static_cast<int>(uValue)) : std::to_string(uValue);
+    std::u16string text(digits.begin(), digits.end());
+    return SetDlgItemTextW(hDlg, nIDDlgItem, text.c_str());
+}
+
+// GetDlgItemInt: leading blanks and a sign (when signed) are accepted; anything else
+// after the digits, or overflow, fails.
+UINT GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned)
+{
+    if (lpTranslated)
+        *lpTranslated = FALSE;
+    WCHAR buffer[64];
+    if (!GetDlgItemTextW(hDlg, nIDDlgItem, buffer, 64) && !GetDlgItem(hDlg, nIDDlgItem))
+        return 0;
+    const WCHAR* p = buffer;
+    while (*p == u' ')
+        ++p;
+    bool negative = false;
+    if (bSigned && (*p == u'-' || *p == u'+'))
+        negative = *p++ == u'-';
+    if (*p < u'0' || *p > u'9')
+        return 0;
+    long long value = 0;
+    for (; *p >= u'0' && *p <= u'9'; ++p) {
+        value = value * 10 + (*p - u'0');
+        if (value > 0xFFFFFFFFLL)
+            return 0;
+    }
+    if (*p)
+        return 0;
+    if (negative)
+        value = -value;
+    if (bSigned && (value > 0x7FFFFFFFLL || value < -0x80000000LL))
+        return 0;
+    if (lpTranslated)
+        *lpTranslated = TRUE;
+    return static_cast<UINT>(value);
+}
+
+BOOL CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
+{
+    HWND item = GetDlgItem(hDlg, nIDButton);
+    if (!item)
+        return FALSE;
+    SendMessageW(item, BM_SETCHECK, uCheck, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND hDlg, int nIDButton)
+{
+    HWND item = GetDlgItem(hDlg, nIDButton);
+    return item ? static_cast<UINT>(SendMessageW(item, BM_GETCHECK, 0, 0)) : 0;
+}
+
+BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
+{
+    std::vector<std::pair<HWND, int>> buttons;
+    {
+        auto& system = WindowSystem::get();
+        std::lock_guard guard(system.lock);
+        Window* w = system.find(hDlg);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        for (HWND child : w->children)
+            if (Window* c = system.find(child); c && c->id >= nIDFirstButton && c->id <= nIDLastButton)
+                buttons.emplace_back(child, c->id);
+    }
+    for (auto [button, id] : buttons)
+        SendMessageW(button, BM_SETCHECK, id == nIDCheckButton ? BST_CHECKED : BST_UNCHECKED, 0);
+    return TRUE;
+}
+
+HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
+{
+    if (!IsChild(hDlg, hCtl)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::vector<HWND> group = groupOf(hCtl);
+    auto at = std::find(group.begin(), group.end(), hCtl);
+    if (at == group.end())
+        return hCtl;
+    size_t index = static_cast<size_t>(at - group.begin());
+    size_t n = group.size();
+    for (size_t step = 1; step < n; ++step) {
+        HWND candidate = group[bPrevious ? (index + n - step) % n : (index + step) % n];
+        if (IsWindowVisible(candidate) && IsWindowEnabled(candidate))
+            return candidate;
+    }
+    return hCtl;
+}
