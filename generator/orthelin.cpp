@@ -127,7 +127,7 @@ bool buildWorkFile(const WCHAR* workPath)
     tamrix::XmlFile::createNew(workPath, u"device"); // a failure shows when opening
     InterfacePtr<tamrix::IXmlFile> document;
     if (!tamrix::XmlFile::create(workPath, FALSE, document.address())) {
-        PLAT_LOG(LEVEL_ERROR, u"createDeviceXMLFile(): Unable to open %ls\n", workPath);
+        PLAT_LOG(LEVEL_ERROR, u"createDeviceXMLFile(): Unable to open %ls", workPath);
         return false;
     }
     {

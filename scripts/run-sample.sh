@@ -11,6 +11,10 @@ echo "sample device: $root"
 status=0
 WINCE_ROOT="$root" build/default/bin/orthelin || status=$?
 echo "generator exit code: $status"
+if [ ! -f "$flash/device.xml" ] || [ ! -f "$flash/device.sig" ]; then
+  echo "the generator left no signed description in $flash"
+  exit 1
+fi
 echo "--- $flash/device.xml"
 cat "$flash/device.xml"
 echo

@@ -125,6 +125,8 @@ int DeviceFoundCallback(BOOL finished, KAVREN_DEVICE_INFO info)
 
 int HfEventCallback(UINT event, LPARAM param)
 {
+    if (!WM_ZUROUTMSG_DIALERSTATE)
+        return 0; // the message could not be registered: nobody would take the event
     // The library's parameter may die when this returns: the dialog reads the copy.
     HFEVENT_PARAM* copy = CopyHfEventParam(event, param);
     bool textEvent = event == KAVREN_HFP_EV_NUMBER_A_IND || event == KAVREN_HFP_EV_NUMBER_B_IND

@@ -324,6 +324,9 @@ void CMainDlg::ShowSPPCaption()
 
 void CMainDlg::DiscardEvents(UINT first, UINT last)
 {
+    // 0 to 0 would match every message (a registration that failed gives 0).
+    if (first == 0)
+        return;
     MSG msg;
     while (PeekMessageW(&msg, m_hWnd, first, last, PM_REMOVE))
         std::free(reinterpret_cast<void*>(msg.lParam));

@@ -3,6 +3,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -119,20 +120,32 @@ bool CMemHeap::isEmpty(const MemHeapPartition* partition)
 
 void CMemHeap::insertPartition(MemHeapPartition* partition)
 {
-    // Ascending size; behind every partition of the same or a smaller size.
-    MemHeapPartition** link = &m_partitions;
-    while (*link && (*link)->size <= partition->size)
-        link = &(*link)->next;
+    // Ascending size; behind every partition of the same or a smaller size. Standard
+    // partitions are the smallest (none is smaller than one granularity) and by far the
+    // most, so they go straight behind the last of them instead of walking the list.
+    MemHeapPartition** link = m_lastStandard ? &m_lastStandard->next : &m_partitions;
+    if (partition->size != m_granularity) {
+        while (*link && (*link)->size <= partition->size)
+            link = &(*link)->next;
+    }
     partition->next = *link;
     partition->backLink = link;
     if (*link)
         (*link)->backLink = &partition->next;
     *link = partition;
+    if (partition->size == m_granularity)
+        m_lastStandard = partition;
     indexInsert(partition);
 }
 
 void CMemHeap::unlinkPartition(MemHeapPartition* partition)
 {
+    if (partition == m_lastStandard) {
+        // Its predecessor, if any, is standard too: standard partitions lead the list.
+        m_lastStandard = partition->backLink == &m_partitions
+            ? nullptr
+            : reinterpret_cast<MemHeapPartition*>(reinterpret_cast<char*>(partition->backLink) - offsetof(MemHeapPartition, next));
+    }
     *partition->backLink = partition->next;
     if (partition->next)
         partition->next->backLink = partition->backLink;

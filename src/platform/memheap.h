@@ -112,6 +112,7 @@ private:
     DWORD m_granularity;
     DWORD m_growth { 0 };
     MemHeapPartition* m_partitions { nullptr };
+    MemHeapPartition* m_lastStandard { nullptr }; // where the next standard partition is linked
     DWORD m_partitionCount { 0 };
     MemHeapPartition* m_indexRoot { nullptr };
     size_t m_indexNextSeq { 0 };

@@ -262,6 +262,9 @@ TEST(KeyBlobs, MalformedBlobsAreRefused)
         { "type says public", 0, PUBLICKEYBLOB, NTE_BAD_TYPE },
         { "algorithm not RSA", 5, 0x66, NTE_BAD_ALGID },
         { "private exponent damaged", 500, 0x5A, NTE_BAD_DATA },
+        { "first prime damaged", 151, 0x01, NTE_BAD_DATA },
+        { "coefficient damaged", 409, 0x10, NTE_BAD_DATA },
+        { "modulus damaged", 30, 0x02, NTE_BAD_DATA },
     };
     for (const Case& c : cases) {
         auto blob = reference().privateBlob;

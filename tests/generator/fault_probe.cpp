@@ -13,8 +13,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, i
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show)
 {
-    if (const char* spec = std::getenv("ORTHELIN_TEST_FAULT")) {
-        const std::string text = spec;
+    if (const char* setting = std::getenv("ORTHELIN_TEST_FAULT")) {
+        const std::string text = setting;
         const size_t first = text.find(':');
         const size_t second = text.find(':', first + 1);
         if (first == std::string::npos || second == std::string::npos)

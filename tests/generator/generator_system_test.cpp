@@ -316,15 +316,15 @@ struct Fault {
 class FailureInjection : public ::testing::TestWithParam<Fault> { };
 
 // Each occurrence of the call, from the first on, fails in its own run on a device whose
-// description must change. A failed run leaves the old pair as it was; a run that
+// description must change, until four runs in a row get past the fault. A failed run leaves the old pair as it was; a run that
 // succeeds (the fault struck where nothing depends on it) leaves a correct new pair.
 TEST_P(FailureInjection, OldDescriptionAndSignatureSurvive)
 {
     const std::string oldXml = "<?xml version=\"1.0\"?>\n<device>old</device>";
     const Bytes oldSig(128, 0xA5);
     int failures = 0;
-    bool succeeded = false;
-    for (unsigned after = 0; after < 16 && !succeeded; ++after) {
+    int successesInARow = 0;
+    for (unsigned after = 0; after < 24 && successesInARow < 4; ++after) {
         Device device;
         writeText(device.flash() / "device.xml", oldXml);
         std::ofstream(device.flash() / "device.sig", std::ios::binary)
@@ -337,8 +337,11 @@ TEST_P(FailureInjection, OldDescriptionAndSignatureSurvive)
         if (code == 0) {
             EXPECT_EQ(readText(device.flash() / "device.xml"), golden("all_values"));
             device.expectValidSignature();
-            succeeded = true;
-        } else if (readText(device.flash() / "device.xml") != oldXml) {
+            ++successesInARow;
+            continue;
+        }
+        successesInARow = 0;
+        if (readText(device.flash() / "device.xml") != oldXml) {
             // Only the last rename (of the signature) may fail after the description was
             // replaced; the next run finds the signature wrong and signs again.
             EXPECT_EQ(std::string(GetParam().call), "MoveFileExW");
@@ -352,11 +355,11 @@ TEST_P(FailureInjection, OldDescriptionAndSignatureSurvive)
         }
     }
     EXPECT_GT(failures, 0) << "the fault never struck";
-    EXPECT_TRUE(succeeded) << "the run never got past the fault";
+    EXPECT_EQ(successesInARow, 4) << "the run never got past the fault";
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailureInjection,
-    ::testing::Values(Fault { "CreateFileW", "1D" }, Fault { "WriteFile", "1D" }, Fault { "FlushFileBuffers", "1D" },
+    ::testing::Values(Fault { "CreateFileW", "1D" }, Fault { "ReadFile", "1E" }, Fault { "WriteFile", "1D" }, Fault { "FlushFileBuffers", "1D" },
         Fault { "MoveFileExW", "1D" }, Fault { "CryptAcquireContextW", "80090020" },
         Fault { "CryptImportKey", "80090020" }, Fault { "CryptCreateHash", "80090020" },
         Fault { "CryptHashData", "80090020" }, Fault { "CryptSignHashW", "80090020" }),

@@ -1,6 +1,7 @@
 // The provider's formats and the signature code, on a device root of their own.
 #include <crypto.h>
 #include <devinfo.h>
+#include <storagepaths.h>
 
 #include <wince/fault.h>
 #include <wince/wincrypt.h>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -226,6 +228,111 @@ TEST(InformationValueDword, ReadsFourBytesAndRefusesStrings)
     EXPECT_FALSE(readInformationValue(HKEY_LOCAL_MACHINE, u"Information", u"FlashType", REG_DWORD, nullptr, 0));
 }
 
+// ---- Platform calls the generator relies on -----------------------------------------
+
+TEST(SystemInfo, ComesFromTheDeviceProcessorSection)
+{
+    SYSTEM_INFO info;
+    std::memset(&info, 0xCC, sizeof(info));
+    GetSystemInfo(&info);
+    EXPECT_EQ(info.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_ARM);
+    EXPECT_EQ(info.dwProcessorType, 2577u);
+    EXPECT_EQ(info.wProcessorLevel, 4);
+    EXPECT_EQ(info.wProcessorRevision, 0x0103);
+    EXPECT_EQ(info.dwNumberOfProcessors, 1u);
+    EXPECT_EQ(info.dwPageSize, 4096u);
+}
+
+class MoveFileEx : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeBytes(flash() / "from.txt", { 'n', 'e', 'w' });
+        writeBytes(flash() / "to.txt", { 'o', 'l', 'd' });
+    }
+    void TearDown() override
+    {
+        fs::remove(flash() / "from.txt");
+        fs::remove(flash() / "to.txt");
+    }
+};
+
+TEST_F(MoveFileEx, ReplacesAnExistingFileOnlyWhenAsked)
+{
+    SetLastError(0);
+    EXPECT_FALSE(MoveFileExW(u"\\My Flash Disk\\from.txt", u"\\My Flash Disk\\to.txt", 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(MoveFileExW(u"\\My Flash Disk\\from.txt", u"\\My Flash Disk\\to.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(fs::exists(flash() / "from.txt"));
+    EXPECT_EQ(readBytes(flash() / "to.txt"), (std::vector<BYTE> { 'n', 'e', 'w' }));
+}
+
+struct MoveFailure {
+    const char16_t* from;
+    const char16_t* to;
+    DWORD flags;
+    DWORD error;
+};
+class MoveFileExFailure : public MoveFileEx, public ::testing::WithParamInterface<MoveFailure> { };
+TEST_P(MoveFileExFailure, LeavesBothFiles)
+{
+    const MoveFailure& c = GetParam();
+    SetLastError(0);
+    EXPECT_FALSE(MoveFileExW(c.from, c.to, c.flags));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(readBytes(flash() / "from.txt"), (std::vector<BYTE> { 'n', 'e', 'w' }));
+    EXPECT_EQ(readBytes(flash() / "to.txt"), (std::vector<BYTE> { 'o', 'l', 'd' }));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, MoveFileExFailure,
+    ::testing::Values(MoveFailure { u"\\My Flash Disk\\missing.txt", u"\\My Flash Disk\\to.txt", MOVEFILE_REPLACE_EXISTING,
+                          static_cast<DWORD>(ERROR_FILE_NOT_FOUND) },
+        MoveFailure { u"\\My Flash Disk\\from.txt", u"\\My Flash Disk\\to.txt", 0x8,
+            static_cast<DWORD>(ERROR_INVALID_PARAMETER) },
+        MoveFailure { u"\\My Flash Disk\\from.txt", u"\\My Flash Disk", MOVEFILE_REPLACE_EXISTING,
+            static_cast<DWORD>(ERROR_ACCESS_DENIED) },
+        MoveFailure { nullptr, u"\\My Flash Disk\\to.txt", MOVEFILE_REPLACE_EXISTING,
+            static_cast<DWORD>(ERROR_INVALID_PARAMETER) }));
+
+TEST_F(MoveFileEx, RefusesAnOpenTarget)
+{
+    HANDLE open = CreateFileW(u"\\My Flash Disk\\to.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
+    SetLastError(0);
+    EXPECT_FALSE(MoveFileExW(u"\\My Flash Disk\\from.txt", u"\\My Flash Disk\\to.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    CloseHandle(open);
+    EXPECT_EQ(readBytes(flash() / "to.txt"), (std::vector<BYTE> { 'o', 'l', 'd' }));
+}
+
+// ---- Storage paths ---------------------------------------------------------------
+
+TEST(StoragePathsTest, DefaultsWithoutRegistryValuesOrPathsXml)
+{
+    StoragePaths* paths = StoragePaths::getInstance();
+    ASSERT_EQ(paths, StoragePaths::getInstance());
+    EXPECT_EQ(std::u16string(paths->getInternalPath()), u"\\My Flash Disk");
+    EXPECT_EQ(std::u16string(paths->getAppPath()), u"\\My Flash Disk\\Program Files\\Tamrix\\Quenta_CE");
+    EXPECT_EQ(std::u16string(paths->getExternalPath()), u"\\Storage Card");
+    EXPECT_EQ(std::u16string(paths->getMapDataPath()), u"\\Storage Card\\Tamrix");
+}
+
+TEST(StoragePathsTest, FormatAppPathAddsOneSeparator)
+{
+    StoragePaths paths;
+    paths.setPaths(u"\\App", u"\\Flash");
+    WCHAR buffer[MAX_PATH];
+    EXPECT_EQ(paths.formatAppPath(buffer, MAX_PATH, u"%ls%ls%ls", u"Data", u"\\", u"stnlist.ini"), 21);
+    EXPECT_EQ(std::u16string(buffer), u"\\App\\Data\\stnlist.ini");
+    EXPECT_EQ(paths.formatAppPath(buffer, MAX_PATH, u"\\%ls", u"x.dat"), 10);
+    EXPECT_EQ(std::u16string(buffer), u"\\App\\x.dat");
+    // Bounded by the caller's size and terminated.
+    EXPECT_EQ(paths.formatAppPath(buffer, 6, u"%ls", u"long name"), 5);
+    EXPECT_EQ(std::u16string(buffer), u"\\App\\");
+    EXPECT_EQ(std::u16string(paths.getInternalPath()), u"\\Flash");
+    paths.setExternalPath(u"\\Card");
+    EXPECT_EQ(std::u16string(paths.getMapDataPath()), u"\\Card\\Tamrix");
+}
+
 // ---- Signature --------------------------------------------------------------------
 
 class Signature : public ::testing::Test {
@@ -366,6 +473,7 @@ int main(int argc, char** argv)
     std::ofstream(g_root / "registry.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Information]\r\n"
                                               "\"Version\"=\"5.00.1400\"\r\n\"FlashType\"=dword:00000002\r\n";
     std::ofstream(g_root / "device.ini") << "[platform]\ntype=PocketPC\nansi_code_page=1252\n"
+                                            "[processor]\narchitecture=ARM\ntype=2577\nlevel=4\nrevision=0x0103\n"
                                             "[volumes]\nMy Flash Disk=268435456,134217728\n";
     const std::string keys = "bash '" + std::string(std::getenv("WINCE_SOURCE_DIR") ? std::getenv("WINCE_SOURCE_DIR") : ".")
         + "/scripts/make-sample-key.sh' '" + g_root.string() + "' >/dev/null && openssl rsa -inform MSBLOB -in '"

@@ -258,9 +258,10 @@ TEST(MsgQueue, BlockedReaderEndsWhenItsHandleIsClosed)
 {
     Pair q;
     std::string got;
-    std::thread reader([&] { got = readText(q.reader, INFINITE); });
-    Sleep(30);
+    // The thread gets its own copy of the handle: the pair's member is cleared below.
     HANDLE handle = q.reader;
+    std::thread reader([&got, handle] { got = readText(handle, INFINITE); });
+    Sleep(30);
     q.reader = nullptr;
     EXPECT_TRUE(CloseHandle(handle));
     reader.join();

@@ -33,6 +33,34 @@ void writeNumber(std::vector<BYTE>& out, const BIGNUM* bn, size_t bytes)
     BN_bn2lebinpad(bn, out.data() + at, static_cast<int>(bytes));
 }
 
+// The CRT numbers of a private blob agree with each other: n = pq, e*d = 1 modulo p-1
+// and q-1, dp and dq are d reduced modulo p-1 and q-1, and qinv*q = 1 modulo p.
+// Cheap arithmetic in place of a full pairwise check (a trial signature), which would
+// cost more than the rest of a generator run.
+bool consistentPrivateKey(const BIGNUM* n, const BIGNUM* e, const BIGNUM* p, const BIGNUM* q, const BIGNUM* dp,
+                          const BIGNUM* dq, const BIGNUM* qinv, const BIGNUM* d)
+{
+    BN_CTX* ctx = BN_CTX_new();
+    if (!ctx)
+        return false;
+    BN_CTX_start(ctx);
+    BIGNUM* product = BN_CTX_get(ctx);
+    BIGNUM* pm1 = BN_CTX_get(ctx);
+    BIGNUM* qm1 = BN_CTX_get(ctx);
+    BIGNUM* r = BN_CTX_get(ctx);
+    bool ok = r && !BN_is_zero(p) && !BN_is_zero(q) && !BN_is_one(p) && !BN_is_one(q)
+        && BN_mul(product, p, q, ctx) && BN_cmp(product, n) == 0
+        && BN_copy(pm1, p) && BN_sub_word(pm1, 1) && BN_copy(qm1, q) && BN_sub_word(qm1, 1)
+        && BN_mod(r, d, pm1, ctx) && BN_cmp(r, dp) == 0
+        && BN_mod(r, d, qm1, ctx) && BN_cmp(r, dq) == 0
+        && BN_mod_mul(r, e, d, pm1, ctx) && BN_is_one(r)
+        && BN_mod_mul(r, e, d, qm1, ctx) && BN_is_one(r)
+        && BN_mod_mul(r, qinv, q, p, ctx) && BN_is_one(r);
+    BN_CTX_end(ctx);
+    BN_CTX_free(ctx);
+    return ok;
+}
+
 Bn getParam(EVP_PKEY* key, const char* name)
 {
     BIGNUM* bn = nullptr;
@@ -94,6 +122,12 @@ Pkey keyFromBlob(const BYTE* data, DWORD length, bool* isPrivate, ALG_ID* algori
         dq = readNumber(cursor, half);
         qinv = readNumber(cursor, half);
         d = readNumber(cursor, n);
+        // A blob whose numbers do not form one RSA key must not sign anything.
+        if (!consistentPrivateKey(modulus.get(), e.get(), p.get(), q.get(), dp.get(), dq.get(), qinv.get(), d.get())) {
+            OSSL_PARAM_BLD_free(build);
+            *error = NTE_BAD_DATA;
+            return nullptr;
+        }
         OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_D, d.get());
         OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_FACTOR1, p.get());
         OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_FACTOR2, q.get());
@@ -113,17 +147,6 @@ Pkey keyFromBlob(const BYTE* data, DWORD length, bool* isPrivate, ALG_ID* algori
         EVP_PKEY_free(key);
         *error = NTE_BAD_DATA;
         return nullptr;
-    }
-    if (priv) {
-        // A blob whose numbers do not form one RSA key must not sign anything.
-        EVP_PKEY_CTX* check = EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr);
-        bool valid = check && EVP_PKEY_pairwise_check(check) > 0;
-        EVP_PKEY_CTX_free(check);
-        if (!valid) {
-            EVP_PKEY_free(key);
-            *error = NTE_BAD_DATA;
-            return nullptr;
-        }
     }
     *isPrivate = priv;
     *algorithm = header.aiKeyAlg;
