@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, Description,
         Scenario { "serial_15_bytes",
             { { "device_library.ini", "serial=", "serial=4f2a9c01d3b85e7760aa19c4e2f03b" } } },
         Scenario { "first_use_unreadable", { { "device_library.ini", "names=", "names=readFirstUseTimeStore" } } },
-        Scenario { "special_characters",
+        Scenario { "markup_characters",
             { { "registry.reg", "\"Version\"=", "\"Version\"=\"a&b<c>\\\"d\\\" \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"" },
                 { "device_library.ini", "display_name=", "display_name=Caf\xC3\xA9 <Navigator> & \"Co\"" } } }),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
