@@ -265,12 +265,23 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
 }
 
 namespace {
+// 0 free, 1 held, 2 held with waiters: an uncontended enter and leave are one atomic
+// operation each, and only a contended leave wakes a waiter.
 struct CriticalSectionImpl {
-    std::recursive_mutex mutex;
+    std::atomic<int> state { 0 };
 };
 CriticalSectionImpl* impl(LPCRITICAL_SECTION cs)
 {
     return static_cast<CriticalSectionImpl*>(cs->impl);
+}
+// Other threads read the owner for the recursion check, so it is accessed atomically.
+DWORD ownerOf(LPCRITICAL_SECTION cs)
+{
+    return __atomic_load_n(&cs->OwnerThread, __ATOMIC_RELAXED);
+}
+void setOwner(LPCRITICAL_SECTION cs, DWORD owner)
+{
+    __atomic_store_n(&cs->OwnerThread, owner, __ATOMIC_RELAXED);
 }
 } // namespace
 
@@ -287,27 +298,49 @@ void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
     lpCriticalSection->impl = nullptr;
 }
 
+// Recursive for the owning thread, as on Windows. Only the holder writes the owner, and
+// a thread sees its own id there only while it holds the section.
 void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
 {
-    impl(lpCriticalSection)->mutex.lock();
-    lpCriticalSection->OwnerThread = GetCurrentThreadId();
-    ++lpCriticalSection->LockCount;
+    const DWORD tid = GetCurrentThreadId();
+    if (ownerOf(lpCriticalSection) == tid) {
+        ++lpCriticalSection->LockCount;
+        return;
+    }
+    std::atomic<int>& state = impl(lpCriticalSection)->state;
+    int expected = 0;
+    if (!state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+        while (state.exchange(2, std::memory_order_acquire) != 0)
+            state.wait(2, std::memory_order_relaxed);
+    }
+    setOwner(lpCriticalSection, tid);
+    lpCriticalSection->LockCount = 1;
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
 {
-    if (!impl(lpCriticalSection)->mutex.try_lock())
+    const DWORD tid = GetCurrentThreadId();
+    if (ownerOf(lpCriticalSection) == tid) {
+        ++lpCriticalSection->LockCount;
+        return TRUE;
+    }
+    int expected = 0;
+    if (!impl(lpCriticalSection)->state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
         return FALSE;
-    lpCriticalSection->OwnerThread = GetCurrentThreadId();
-    ++lpCriticalSection->LockCount;
+    setOwner(lpCriticalSection, tid);
+    lpCriticalSection->LockCount = 1;
     return TRUE;
 }
 
+// As on Windows, leaving a section the caller does not hold is the caller's fault.
 void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
 {
-    if (--lpCriticalSection->LockCount == 0)
-        lpCriticalSection->OwnerThread = 0;
-    impl(lpCriticalSection)->mutex.unlock();
+    if (--lpCriticalSection->LockCount != 0)
+        return;
+    setOwner(lpCriticalSection, 0);
+    std::atomic<int>& state = impl(lpCriticalSection)->state;
+    if (state.exchange(0, std::memory_order_release) == 2)
+        state.notify_one();
 }
 
 LONG InterlockedIncrement(LONG volatile* lpAddend) { return __atomic_add_fetch(lpAddend, 1, __ATOMIC_SEQ_CST); }

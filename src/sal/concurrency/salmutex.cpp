@@ -2,9 +2,13 @@
 
 namespace {
 // A thread's id never changes; asking the kernel once per thread keeps the heap locks cheap.
+// Filled on first use rather than by a dynamic initialiser, which would put a guard
+// check in front of every read.
 DWORD currentThreadId()
 {
-    thread_local const DWORD id = GetCurrentThreadId();
+    thread_local DWORD id = 0;
+    if (id == 0) [[unlikely]]
+        id = GetCurrentThreadId();
     return id;
 }
 } // namespace
