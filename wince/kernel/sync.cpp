@@ -283,6 +283,21 @@ void setOwner(LPCRITICAL_SECTION cs, DWORD owner)
 {
     __atomic_store_n(&cs->OwnerThread, owner, __ATOMIC_RELAXED);
 }
+// The caller's id, kept here so that the uncontended enter reads it straight from the
+// thread's static block instead of calling out (the library is never loaded late).
+thread_local DWORD t_sectionThreadId __attribute__((tls_model("initial-exec"))) = 0;
+DWORD sectionThreadId()
+{
+    if (t_sectionThreadId == 0) [[unlikely]]
+        t_sectionThreadId = GetCurrentThreadId();
+    return t_sectionThreadId;
+}
+// Kept out of line so that the uncontended enter stays a leaf without a frame.
+[[gnu::noinline]] void waitForSection(std::atomic<int>& state)
+{
+    while (state.exchange(2, std::memory_order_acquire) != 0)
+        state.wait(2, std::memory_order_relaxed);
+}
 } // namespace
 
 void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
@@ -302,24 +317,22 @@ void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
 // a thread sees its own id there only while it holds the section.
 void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
 {
-    const DWORD tid = GetCurrentThreadId();
+    const DWORD tid = sectionThreadId();
     if (ownerOf(lpCriticalSection) == tid) {
         ++lpCriticalSection->LockCount;
         return;
     }
     std::atomic<int>& state = impl(lpCriticalSection)->state;
     int expected = 0;
-    if (!state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) {
-        while (state.exchange(2, std::memory_order_acquire) != 0)
-            state.wait(2, std::memory_order_relaxed);
-    }
+    if (!state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        waitForSection(state);
     setOwner(lpCriticalSection, tid);
     lpCriticalSection->LockCount = 1;
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
 {
-    const DWORD tid = GetCurrentThreadId();
+    const DWORD tid = sectionThreadId();
     if (ownerOf(lpCriticalSection) == tid) {
         ++lpCriticalSection->LockCount;
         return TRUE;

@@ -121,6 +121,7 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
         w.messageBox = true;
         w.boxStyle = uType;
         w.boxText = text;
+        w.text = caption; // listed as a box from here on: never without its caption
         w.templateId = -1;
     });
     return pressed < 0 ? 0 : static_cast<int>(pressed);
