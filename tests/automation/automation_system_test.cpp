@@ -2,11 +2,12 @@
 // is driven and read through wince-ctl, as a person's script would.
 #include <wince/automation.h>
 
+#include <test_device_root.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -43,21 +44,15 @@ struct CtlResult {
     std::string output;
 };
 
-// A temporary device with the sample program running on it.
+// The sample program running on a device root.
 class SampleProgram {
 public:
-    explicit SampleProgram(const fs::path& root, const std::string& socketName = "auto.sock")
-        : m_root(root), m_socket((root / socketName).string())
+    explicit SampleProgram(const test_root::DeviceRoot& root, const std::string& socketName = "auto.sock")
+        : m_socket((root.path() / socketName).string())
     {
-        fs::create_directories(root / "fs" / "Windows");
-        fs::create_directories(root / "run");
-        if (!fs::exists(root / "device.ini")) {
-            std::ofstream(root / "registry.reg") << "REGEDIT4\n";
-            std::ofstream(root / "device.ini") << "[platform]\ntype=PocketPC\n[display]\nwidth=480\nheight=272\n";
-        }
         m_pid = fork();
         if (m_pid == 0) {
-            setenv("WINCE_ROOT", root.c_str(), 1);
+            root.useForThisProcess();
             setenv("WINCE_AUTOMATION", m_socket.c_str(), 1);
             std::string program = binDir() + "/automation_sample";
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -127,26 +122,15 @@ public:
     const std::string& socket() const { return m_socket; }
 
 private:
-    fs::path m_root;
     std::string m_socket;
     pid_t m_pid = -1;
     bool m_reaped = false;
 };
 
+// Each test's programs run on a copy of the sample device of its own.
 class AutomationSystem : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / ("wince-automation-" + std::to_string(getpid()) + "-"
-                                              + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-    }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(m_root, error);
-    }
-    fs::path m_root;
+    test_root::DeviceRoot m_root = test_root::DeviceRoot::sample("wince-automation");
 };
 
 const Json* control(const CtlResult& controls, int id)

@@ -1,30 +1,19 @@
-// Vantorel's parts in one process: a temporary device root with the simulated KAVREN.dll,
-// named in WINCE_ROOT before the platform first reads it.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
+// Vantorel's parts in one process: a copy of the sample device with the simulated
+// KAVREN.dll in scripted mode, named in WINCE_ROOT before the platform first reads it.
+#include <test_device_root.h>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    namespace fs = std::filesystem;
-    fs::path root = fs::temp_directory_path() / ("vantorel-unit-" + std::to_string(getpid()));
-    fs::create_directories(root / "fs" / "Windows");
-    fs::create_directories(root / "fs" / "My Flash Disk" / "Vantorel");
-    fs::create_directories(root / "run");
-    fs::copy_file(KAVREN_LIBRARY_FILE, root / "fs" / "Windows" / "KAVREN.dll");
-    std::ofstream(root / "registry.reg") << "REGEDIT4\n";
-    std::ofstream(root / "device.ini") << "[platform]\ntype=PocketPC\nansi_code_page=1252\n"
-                                          "[display]\nwidth=480\nheight=272\n"
-                                          "[programs]\nvantorel_unit_tests=\\My Flash Disk\\Vantorel\\Vantorel.exe\n";
-    std::ofstream(root / "bluetooth.world") << "[library]\nmode = scripted\n";
-    setenv("WINCE_ROOT", root.c_str(), 1);
+    test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram([] {
+        test_root::DeviceRoot made = test_root::DeviceRoot::sample("vantorel-unit");
+        made.install(test_root::Installed::Kavren)
+            .makeFolder(u"\\My Flash Disk\\Vantorel")
+            .setDeviceIniValue("programs", "vantorel_unit_tests", "\\My Flash Disk\\Vantorel\\Vantorel.exe")
+            .setWorld("[library]\nmode = scripted\n");
+        return made;
+    });
     ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    std::error_code error;
-    fs::remove_all(root, error);
-    return result;
+    return RUN_ALL_TESTS();
 }

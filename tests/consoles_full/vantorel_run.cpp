@@ -5,7 +5,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -85,12 +84,16 @@ std::string binDir()
     return fs::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-// Short: the automation socket's path must fit a Unix socket address.
-fs::path freshRoot()
+// A copy of the sample device with the test's display and world.
+test_root::DeviceRoot layOut(const Device& device)
 {
-    static int serial = 0;
-    fs::path root = fs::temp_directory_path() / ("vt-" + std::to_string(getpid()) + "-" + std::to_string(++serial));
-    fs::remove_all(root);
+    // Short: the automation socket's path must fit a Unix socket address.
+    test_root::DeviceRoot root = test_root::DeviceRoot::sample("vt");
+    root.makeFolder(u"\\My Flash Disk\\Vantorel")
+        .setDeviceIniSection("display", "width=" + std::to_string(device.width) + "\nheight=" + std::to_string(device.height) + "\n")
+        .setWorld(device.world);
+    if (device.library)
+        root.install(test_root::Installed::Kavren);
     return root;
 }
 
@@ -116,23 +119,13 @@ std::string describe(const std::vector<std::string>& args)
 } // namespace
 
 Vantorel::Vantorel(const Device& device)
-    : m_root(freshRoot()), m_client((m_root / "automation.sock").string(), 20000)
+    : m_root(layOut(device)), m_client((m_root.path() / "automation.sock").string(), 20000)
 {
-    fs::create_directories(m_root / "fs" / "Windows");
-    fs::create_directories(m_root / "fs" / "My Flash Disk" / "Vantorel");
-    fs::create_directories(m_root / "run");
-    if (device.library)
-        fs::copy_file(KAVREN_LIBRARY_FILE, m_root / "fs" / "Windows" / "KAVREN.dll");
-    std::ofstream(m_root / "registry.reg") << "REGEDIT4\n";
-    std::ofstream(m_root / "device.ini") << "[platform]\ntype=PocketPC\nansi_code_page=1252\n[display]\nwidth="
-                                         << device.width << "\nheight=" << device.height
-                                         << "\n[programs]\nvantorel=\\My Flash Disk\\Vantorel\\Vantorel.exe\n";
-    std::ofstream(m_root / "bluetooth.world") << device.world;
     std::string program = binDir() + "/vantorel";
     std::string socket = m_client.socketPath();
     m_pid = fork();
     if (m_pid == 0) {
-        setenv("WINCE_ROOT", m_root.c_str(), 1);
+        m_root.useForThisProcess();
         setenv("WINCE_AUTOMATION", socket.c_str(), 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -145,8 +138,6 @@ Vantorel::~Vantorel()
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
-    std::error_code error;
-    fs::remove_all(m_root, error);
 }
 
 std::vector<Json> Vantorel::must(const std::vector<std::string>& args) const

@@ -5,6 +5,8 @@
 
 #include <wince/automation.h>
 
+#include <test_device_root.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -103,10 +105,10 @@ public:
     int closeWithOk();
     int waitExit(int timeoutMs = 30000);
 
-    const std::filesystem::path& root() const { return m_root; }
+    const std::filesystem::path& root() const { return m_root.path(); }
 
 private:
-    std::filesystem::path m_root;
+    test_root::DeviceRoot m_root;
     wince::automation::Client m_client;
     pid_t m_pid = -1;
     bool m_reaped = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <test_device_root.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -316,14 +317,10 @@ TEST(FaultInjection, ImportFailureLeavesNoKey)
 
 int main(int argc, char** argv)
 {
-    // A device root of our own, set before the platform first reads it.
-    char pattern[] = "/tmp/wince-crypt-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (!root)
-        return 2;
-    setenv("WINCE_ROOT", root, 1);
+    // A device root of our own (a copy of the sample device), set before the platform
+    // first reads it.
+    test_root::DeviceRoot root =
+        test_root::DeviceRoot::forThisProgram([] { return test_root::DeviceRoot::sample("wince-crypt"); });
     ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    std::filesystem::remove_all(root);
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 // signatures checked with OpenSSL, unchanged devices, NoDeviceFile, stale work files and
 // failures injected at each write, rename and crypto step.
 #include <gtest/gtest.h>
+#include <test_device_root.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,17 +35,6 @@ std::string readText(const fs::path& path)
 void writeText(const fs::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// Replaces the line that starts with `prefix` (it must exist).
-void replaceLine(const fs::path& file, const std::string& prefix, const std::string& line)
-{
-    std::string text = readText(file);
-    size_t at = text.find("\n" + prefix);
-    ASSERT_NE(at, std::string::npos) << prefix;
-    size_t end = text.find('\n', at + 1);
-    text.replace(at + 1, end - at - 1, line);
-    writeText(file, text);
 }
 
 int run(const std::string& command)
@@ -85,37 +75,33 @@ const KeyPair& keys()
     return pair;
 }
 
+// A copy of the sample device with its device library, a key pair of the test's own and
+// the program installed when it runs.
 class Device {
 public:
     Device()
+        : m_root(test_root::DeviceRoot::sample("orthelin-device"))
     {
-        char pattern[] = "/tmp/orthelin-device-XXXXXX";
-        m_root = mkdtemp(pattern);
-        const fs::path source = fs::path(std::getenv("WINCE_SOURCE_DIR")) / "devices" / "sample";
-        fs::copy(source, m_root, fs::copy_options::recursive);
-        fs::remove(flash() / "device.xml");
-        fs::remove(flash() / "device.sig");
-        fs::create_directories(flash() / "Orthelin");
-        fs::copy_file(ORTHELIN_DEVICE_DLL, flash() / "Orthelin" / "device.dll", fs::copy_options::overwrite_existing);
-        const fs::path keyFolder = m_root / "fs" / "Windows" / "Orthelin";
-        fs::create_directories(keyFolder);
-        fs::copy_file(keys().folder / "signing.key", keyFolder / "signing.key");
-        fs::permissions(keyFolder / "signing.key", fs::perms::owner_read | fs::perms::owner_write);
+        m_root.install(test_root::Installed::DeviceLibrary).copyFile(keys().folder / "signing.key", KEY_PATH);
+        fs::permissions(m_root.hostPath(KEY_PATH), fs::perms::owner_read | fs::perms::owner_write);
     }
-    ~Device() { fs::remove_all(m_root); }
 
-    fs::path flash() const { return m_root / "fs" / "My Flash Disk"; }
-    fs::path root() const { return m_root; }
+    fs::path flash() const { return m_root.path() / "fs" / "My Flash Disk"; }
+    fs::path root() const { return m_root.path(); }
+    test_root::DeviceRoot& files() { return m_root; }
 
-    // Installs `program` as the device's Orthelin.exe and runs it; the exit code.
-    int run(const char* program = ORTHELIN_PROGRAM, const std::string& fault = "") const
+    // Installs `program` (the generator when none) as the device's Orthelin.exe and runs
+    // it; the exit code.
+    int run(const char* program = nullptr, const std::string& fault = "")
     {
-        const fs::path installed = flash() / "Orthelin" / "Orthelin.exe";
-        fs::copy_file(program, installed, fs::copy_options::overwrite_existing);
-        std::string command = "WINCE_ROOT=" + quoted(m_root);
+        if (program)
+            m_root.copyFile(program, PROGRAM_PATH);
+        else
+            m_root.install(test_root::Installed::Orthelin, PROGRAM_PATH);
+        std::string command = "WINCE_ROOT=" + quoted(m_root.path());
         if (!fault.empty())
             command += " ORTHELIN_TEST_FAULT=" + fault;
-        return ::run(command + " " + quoted(installed) + " >/dev/null 2>&1");
+        return ::run(command + " " + quoted(m_root.hostPath(PROGRAM_PATH)) + " >/dev/null 2>&1");
     }
 
     // device.sig reversed and checked by openssl against the public key, and equal to
@@ -126,19 +112,22 @@ public:
         Bytes signature = readBytes(flash() / "device.sig");
         ASSERT_EQ(signature.size(), 128u);
         Bytes bigEndian(signature.rbegin(), signature.rend());
-        std::ofstream(m_root / "sig.be", std::ios::binary)
+        std::ofstream(root() / "sig.be", std::ios::binary)
             .write(reinterpret_cast<const char*>(bigEndian.data()), static_cast<std::streamsize>(bigEndian.size()));
         EXPECT_EQ(::run("openssl dgst -sha1 -verify " + quoted(keys().folder / "signing.pub.pem") + " -signature "
-                      + quoted(m_root / "sig.be") + " " + quoted(xml) + " >/dev/null"),
+                      + quoted(root() / "sig.be") + " " + quoted(xml) + " >/dev/null"),
             0);
         ASSERT_EQ(::run("openssl dgst -sha1 -sign " + quoted(keys().folder / "key.pem") + " -out "
-                      + quoted(m_root / "openssl.sig") + " " + quoted(xml)),
+                      + quoted(root() / "openssl.sig") + " " + quoted(xml)),
             0);
-        EXPECT_EQ(readBytes(m_root / "openssl.sig"), bigEndian);
+        EXPECT_EQ(readBytes(root() / "openssl.sig"), bigEndian);
     }
 
 private:
-    fs::path m_root;
+    static constexpr const char16_t* PROGRAM_PATH = u"\\My Flash Disk\\Orthelin\\Orthelin.exe";
+    static constexpr const char16_t* KEY_PATH = u"\\Windows\\Orthelin\\signing.key";
+
+    test_root::DeviceRoot m_root;
 };
 
 std::string golden(const std::string& name)
@@ -148,15 +137,19 @@ std::string golden(const std::string& name)
 
 // ---- Scenarios with golden descriptions -------------------------------------------
 
+// One change of the sample device: a device-library answer or a registry value.
 struct Edit {
-    const char* file; // relative to the device root
-    const char* prefix;
-    const char* line;
+    enum Kind { Answer, Registry } kind;
+    const char* section; // the answers' section or the registry key
+    const char* name;
+    const char* value; // as the file has it
 };
 struct Scenario {
     const char* name;
     std::vector<Edit> edits;
 };
+
+constexpr const char* INFORMATION = "HKEY_LOCAL_MACHINE\\Information";
 
 class Description : public ::testing::TestWithParam<Scenario> { };
 
@@ -164,8 +157,12 @@ TEST_P(Description, MatchesGoldenAndIsSigned)
 {
     ASSERT_FALSE(keys().folder.empty());
     Device device;
-    for (const Edit& edit : GetParam().edits)
-        replaceLine(device.root() / edit.file, edit.prefix, edit.line);
+    for (const Edit& edit : GetParam().edits) {
+        if (edit.kind == Edit::Answer)
+            device.files().setLibraryAnswer(edit.section, edit.name, edit.value);
+        else
+            device.files().setRegistryValue(edit.section, edit.name, edit.value);
+    }
     ASSERT_EQ(device.run(), 0);
     EXPECT_EQ(readText(device.flash() / "device.xml"), golden(GetParam().name));
     EXPECT_FALSE(fs::exists(device.flash() / "device.xmlt"));
@@ -175,15 +172,14 @@ TEST_P(Description, MatchesGoldenAndIsSigned)
 
 INSTANTIATE_TEST_SUITE_P(Devices, Description,
     ::testing::Values(Scenario { "all_values", {} },
-        Scenario { "sku_one_empty", { { "device_library.ini", "sku_id=", "sku_id=" } } },
-        Scenario { "region_version_only", { { "device_library.ini", "names=", "names=getLCID" } } },
-        Scenario { "storage_unreadable", { { "registry.reg", "\"Internal\"=", "\"Internal\"=\"\\\\No Such Volume\"" } } },
-        Scenario { "serial_15_bytes",
-            { { "device_library.ini", "serial=", "serial=4f2a9c01d3b85e7760aa19c4e2f03b" } } },
-        Scenario { "first_use_unreadable", { { "device_library.ini", "names=", "names=readFirstUseTimeStore" } } },
+        Scenario { "sku_one_empty", { { Edit::Answer, "sku", "sku_id", "" } } },
+        Scenario { "region_version_only", { { Edit::Answer, "fail", "names", "getLCID" } } },
+        Scenario { "storage_unreadable", { { Edit::Registry, INFORMATION, "Internal", "\"\\\\No Such Volume\"" } } },
+        Scenario { "serial_15_bytes", { { Edit::Answer, "identity", "serial", "4f2a9c01d3b85e7760aa19c4e2f03b" } } },
+        Scenario { "first_use_unreadable", { { Edit::Answer, "fail", "names", "readFirstUseTimeStore" } } },
         Scenario { "markup_characters",
-            { { "registry.reg", "\"Version\"=", "\"Version\"=\"a&b<c>\\\"d\\\" \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"" },
-                { "device_library.ini", "display_name=", "display_name=Caf\xC3\xA9 <Navigator> & \"Co\"" } } }),
+            { { Edit::Registry, INFORMATION, "Version", "\"a&b<c>\\\"d\\\" \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"" },
+                { Edit::Answer, "identity", "display_name", "Caf\xC3\xA9 <Navigator> & \"Co\"" } } }),
     [](const ::testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 // ---- Runs on an existing description ----------------------------------------------
@@ -234,7 +230,7 @@ TEST(Generator, ChangedDeviceReplacesBoth)
 {
     Device device;
     ASSERT_EQ(device.run(), 0);
-    replaceLine(device.root() / "device_library.ini", "sku_id=", "sku_id=");
+    device.files().setLibraryAnswer("sku", "sku_id", "");
     ASSERT_EQ(device.run(), 0);
     EXPECT_EQ(readText(device.flash() / "device.xml"), golden("sku_one_empty"));
     device.expectValidSignature();
@@ -252,10 +248,9 @@ TEST(Generator, StaleWorkFileIsOverwritten)
     expectSame(sig, device.flash() / "device.sig");
 }
 
-void setNoDeviceFile(const Device& device)
+void setNoDeviceFile(Device& device)
 {
-    std::ofstream(device.root() / "registry.reg", std::ios::app) << "\r\n[HKEY_LOCAL_MACHINE\\Information]\r\n"
-                                                                    "\"NoDeviceFile\"=dword:00000001\r\n";
+    device.files().setRegistryValue(INFORMATION, "NoDeviceFile", "dword:00000001");
 }
 
 TEST(Generator, NoDeviceFileSignsTheExistingDescription)

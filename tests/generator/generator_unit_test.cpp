@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <test_device_root.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -462,29 +463,29 @@ TEST_F(FileSignature, FailedWritesKeepTheOldSignature)
 
 int main(int argc, char** argv)
 {
-    // The device root must be in place before the platform first reads WINCE_ROOT.
-    char pattern[] = "/tmp/orthelin-unit-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made)
-        return 2;
-    g_root = made;
-    fs::create_directories(g_root / "fs" / "My Flash Disk");
-    fs::create_directories(g_root / "fs" / "Windows");
-    std::ofstream(g_root / "registry.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Information]\r\n"
-                                              "\"Version\"=\"5.00.1400\"\r\n\"FlashType\"=dword:00000002\r\n";
-    std::ofstream(g_root / "device.ini") << "[platform]\ntype=PocketPC\nansi_code_page=1252\n"
-                                            "[processor]\narchitecture=ARM\ntype=2577\nlevel=4\nrevision=0x0103\n"
-                                            "[volumes]\nMy Flash Disk=268435456,134217728\n";
+    // The device root must be in place before the platform first reads WINCE_ROOT. Not
+    // the sample device: the formats are checked against these few registry values and
+    // figures, with a key pair of the test's own.
+    test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram([] {
+        test_root::DeviceRoot made = test_root::DeviceRoot::empty("orthelin-unit");
+        made.makeFolder(u"\\My Flash Disk")
+            .makeFolder(u"\\Windows")
+            .setRegistry("REGEDIT4\r\n\r\n")
+            .setRegistryValue("HKEY_LOCAL_MACHINE\\Information", "Version", "\"5.00.1400\"")
+            .setRegistryValue("HKEY_LOCAL_MACHINE\\Information", "FlashType", "dword:00000002")
+            .setDeviceIni("[platform]\ntype=PocketPC\nansi_code_page=1252\n"
+                          "[processor]\narchitecture=ARM\ntype=2577\nlevel=4\nrevision=0x0103\n"
+                          "[volumes]\nMy Flash Disk=268435456,134217728\n");
+        return made;
+    });
+    g_root = root.path();
     const std::string keys = "bash '" + std::string(std::getenv("WINCE_SOURCE_DIR") ? std::getenv("WINCE_SOURCE_DIR") : ".")
         + "/scripts/make-sample-key.sh' '" + g_root.string() + "' >/dev/null && openssl rsa -inform MSBLOB -in '"
         + (g_root / "fs/Windows/Orthelin/signing.key").string() + "' -out '" + (g_root / "signing.pem").string()
         + "' 2>/dev/null";
     if (std::system(keys.c_str()) != 0)
         return 2;
-    setenv("WINCE_ROOT", made, 1);
 
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    fs::remove_all(g_root);
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -1,9 +1,10 @@
 #include "kavren_fixture.h"
 
+#include <test_device_root.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 namespace kt {
@@ -69,17 +70,17 @@ pairing = reject
 )";
 
 namespace {
-std::filesystem::path g_root;
+test_root::DeviceRoot* g_root = nullptr;
 } // namespace
 
-void setRoot(const std::filesystem::path& path)
+void setRoot(test_root::DeviceRoot& root)
 {
-    g_root = path;
+    g_root = &root;
 }
 
 std::filesystem::path root()
 {
-    return g_root;
+    return g_root->path();
 }
 
 HMODULE library()
@@ -103,12 +104,8 @@ FARPROC lookUp(const std::string& name)
 
 void useWorld(const std::string& text)
 {
-    std::filesystem::path path = g_root / "bluetooth.world";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    std::string reply = control().command("reset " + path.string());
+    g_root->setWorld(text);
+    std::string reply = control().command("reset " + (root() / "bluetooth.world").string());
     ASSERT_EQ(reply.rfind("ok", 0), 0u) << reply;
 }
 

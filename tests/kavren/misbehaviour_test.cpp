@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "kavren_fixture.h"
+
+#include <test_device_root.h>
 
 extern char** environ;
 
@@ -39,34 +40,25 @@ int runScenario(const std::string& name)
 
 namespace {
 
-void writeFile(const std::filesystem::path& path, const std::string& text)
+// A device root of its own for a child process (a copy of the sample device);
+// `withLibrary` installs KAVREN.dll, `world` replaces the sample's world.
+test_root::DeviceRoot childRoot(bool withLibrary, const std::string& world)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-// A device root of its own for a child process; `withLibrary` installs KAVREN.dll.
-std::filesystem::path childRoot(const std::string& name, bool withLibrary, const std::string& world)
-{
-    std::filesystem::path root = kt::root() / ("child-" + name);
-    std::filesystem::create_directories(root / "fs" / "Windows");
+    test_root::DeviceRoot root = test_root::DeviceRoot::sample("wince-kavren-child");
     if (withLibrary)
-        std::filesystem::copy_file(KAVREN_LIBRARY_FILE, root / "fs" / "Windows" / "KAVREN.dll",
-            std::filesystem::copy_options::overwrite_existing);
-    writeFile(root / "registry.reg", "REGEDIT4\n");
-    writeFile(root / "device.ini", "[platform]\nansi_code_page=1252\n");
+        root.install(test_root::Installed::Kavren);
     if (!world.empty())
-        writeFile(root / "bluetooth.world", world);
+        root.setWorld(world);
     return root;
 }
 
-int runChild(const std::string& scenario, const std::filesystem::path& root)
+int runChild(const std::string& scenario, const test_root::DeviceRoot& root)
 {
     std::vector<std::string> entries;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "WINCE_ROOT=", 11) != 0)
             entries.emplace_back(*e);
-    entries.push_back("WINCE_ROOT=" + root.string());
+    entries.push_back(root.environmentEntry());
     entries.push_back("KAVREN_TEST_SCENARIO=" + scenario);
     std::vector<char*> envp;
     for (auto& entry : entries)
@@ -119,13 +111,13 @@ TEST_F(Binding, SeveralOrAllCanBeHidden)
 
 TEST_F(Binding, WorldFileHidesNamesFromTheFirstLookUp)
 {
-    auto root = childRoot("hidden", true, "[library]\nhidden = KAVREN_Init, KAVREN_UnInit\n");
+    auto root = childRoot(true, "[library]\nhidden = KAVREN_Init, KAVREN_UnInit\n");
     EXPECT_EQ(runChild("hidden-from-load", root), 0);
 }
 
 TEST_F(Binding, AbsentLibraryIsNotFound)
 {
-    auto root = childRoot("absent", false, "");
+    auto root = childRoot(false, "");
     EXPECT_EQ(runChild("absent", root), 0);
 }
 

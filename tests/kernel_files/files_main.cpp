@@ -2,9 +2,9 @@
 // reads it, then runs the tests.
 #include "files_fixture.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <test_device_root.h>
 #include <wince/fault.h>
 
 namespace files_test {
@@ -96,21 +96,16 @@ HANDLE FilesTest::open(std::u16string_view name, DWORD access, DWORD share, DWOR
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/wince_files_XXXXXX";
-    if (!mkdtemp(pattern))
-        return 2;
-    files_test::g_root = pattern;
-    const auto fs = files_test::g_root / "fs";
-    for (const char* folder : { "My Flash Disk", "Windows", "Storage Card", "Broken Card" })
-        std::filesystem::create_directories(fs / folder);
-    files_test::hostWrite(files_test::g_root / "registry.reg", "REGEDIT4\r\n\r\n");
-    files_test::hostWrite(files_test::g_root / "device.ini", files_test::kDeviceIni);
-    files_test::hostWrite(files_test::g_root / "secret.txt", "outside fs");
-    setenv("WINCE_ROOT", pattern, 1);
+    // Laid out from empty: the conformance tables pin every volume and folder of the root.
+    test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram([] {
+        test_root::DeviceRoot made = test_root::DeviceRoot::empty("wince_files");
+        for (const char16_t* folder : { u"\\My Flash Disk", u"\\Windows", u"\\Storage Card", u"\\Broken Card" })
+            made.makeFolder(folder);
+        made.setRegistry("REGEDIT4\r\n\r\n").setDeviceIni(files_test::kDeviceIni).writeRootFile("secret.txt", "outside fs");
+        return made;
+    });
+    files_test::g_root = root.path();
 
     ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(files_test::g_root, ec);
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <test_device_root.h>
 
 #include <wince/device_root.h>
 
@@ -12,36 +12,37 @@ namespace format_test {
 
 namespace {
 
-std::filesystem::path& rootFolder()
+test_root::DeviceRoot*& device()
 {
-    static std::filesystem::path folder;
-    return folder;
+    static test_root::DeviceRoot* made = nullptr;
+    return made;
 }
 
-void writeDeviceIni(const std::string& codePage)
+std::string deviceIni(const std::string& codePage)
 {
-    std::ofstream ini(rootFolder() / "device.ini", std::ios::trunc);
-    ini << "[platform]\ntype=PocketPC\nansi_code_page=" << codePage << "\n";
+    return "[platform]\ntype=PocketPC\nansi_code_page=" + codePage + "\n";
 }
 
+// Laid out from empty: the code-page tests pin device.ini whole.
 class DeviceRoot : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/wince-format-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        rootFolder() = pattern;
-        std::filesystem::create_directories(rootFolder() / "fs");
-        std::ofstream(rootFolder() / "registry.reg") << "REGEDIT4\n\n";
-        writeDeviceIni("1252");
+        m_root = std::make_unique<test_root::DeviceRoot>(test_root::DeviceRoot::empty("wince-format"));
+        std::filesystem::create_directories(m_root->path() / "fs");
+        m_root->setRegistry("REGEDIT4\n\n").setDeviceIni(deviceIni("1252"));
+        device() = m_root.get();
         // The platform reads WINCE_ROOT once, on first use: no test has run yet.
-        setenv("WINCE_ROOT", pattern, 1);
+        m_root->useForThisProcess();
     }
     void TearDown() override
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(rootFolder(), ignored);
+        device() = nullptr;
+        m_root.reset();
     }
+
+private:
+    std::unique_ptr<test_root::DeviceRoot> m_root;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_deviceRoot = ::testing::AddGlobalTestEnvironment(new DeviceRoot);
@@ -50,7 +51,7 @@ public:
 
 void setAnsiCodePage(const std::string& codePage)
 {
-    writeDeviceIni(codePage);
+    device()->setDeviceIni(deviceIni(codePage));
     wince::root::reload();
 }
 

@@ -1,8 +1,9 @@
 #include "ipc_device.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 #include <gtest/gtest.h>
+#include <test_device_root.h>
 #include <unistd.h>
 
 #include <wince/device_root.h>
@@ -11,10 +12,10 @@ namespace ipc_test {
 
 namespace {
 
-std::filesystem::path& folder()
+test_root::DeviceRoot*& device()
 {
-    static std::filesystem::path path;
-    return path;
+    static test_root::DeviceRoot* made = nullptr;
+    return made;
 }
 
 const char* const kStandardIni = "[memory]\n"
@@ -30,25 +31,26 @@ const char* const kStandardIni = "[memory]\n"
                                  "My Flash Disk=1073741824,805306368\n"
                                  "Storage Card=4294967296,3221225472\n";
 
+// Laid out from empty: the tests pin device.ini whole (memory figures, volumes) and which
+// cards are in.
 class DeviceRoot : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/wince-ipc-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder() = pattern;
-        std::filesystem::create_directories(folder() / "fs" / "My Flash Disk");
-        std::filesystem::create_directories(folder() / "fs" / "Windows");
-        std::ofstream(folder() / "registry.reg") << "REGEDIT4\n\n";
-        std::ofstream(folder() / "device.ini") << kStandardIni;
+        m_root = std::make_unique<test_root::DeviceRoot>(test_root::DeviceRoot::empty("wince-ipc"));
+        m_root->makeFolder(u"\\My Flash Disk").makeFolder(u"\\Windows").setRegistry("REGEDIT4\n\n").setDeviceIni(kStandardIni);
+        device() = m_root.get();
         // The platform reads WINCE_ROOT once, on first use: no test has run yet.
-        setenv("WINCE_ROOT", pattern, 1);
+        m_root->useForThisProcess();
     }
     void TearDown() override
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder(), ignored);
+        device() = nullptr;
+        m_root.reset();
     }
+
+private:
+    std::unique_ptr<test_root::DeviceRoot> m_root;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_root = ::testing::AddGlobalTestEnvironment(new DeviceRoot);
@@ -57,12 +59,12 @@ public:
 
 std::filesystem::path root()
 {
-    return folder();
+    return device()->path();
 }
 
 void writeDeviceIni(const std::string& extra)
 {
-    std::ofstream(folder() / "device.ini", std::ios::trunc) << kStandardIni << extra;
+    device()->setDeviceIni(kStandardIni + extra);
     wince::root::reload();
 }
 

@@ -1,8 +1,8 @@
 #include "modules_test_root.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
+#include <test_device_root.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,28 +13,22 @@ namespace modtest {
 namespace {
 std::filesystem::path g_root;
 
-void writeFile(const std::filesystem::path& path, const std::string& text)
+// Laid out from empty: the search-order tests pin every module the program's folder and
+// \Windows hold.
+test_root::DeviceRoot layOut()
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-void layOut()
-{
-    namespace fs = std::filesystem;
-    const fs::path app = g_root / "fs" / "My Flash Disk" / "App";
-    const fs::path windows = g_root / "fs" / "Windows";
-    fs::create_directories(app / "Folder.dll");
-    fs::create_directories(windows);
-    fs::copy_file(TEST_MODULE_PROGRAM, app / "Shared.dll");
-    fs::copy_file(TEST_MODULE_WINDOWS, windows / "Shared.dll");
-    fs::copy_file(TEST_MODULE_WINDOWS, windows / "OnlyWin.dll");
-    fs::copy_file(TEST_PROBE, app / "Program.dll");
-    fs::copy_file(TEST_MODULE_PROGRAM, g_root / "outside.dll");
-    writeFile(app / "Text.dll", "this is not a module\n");
-    writeFile(g_root / "registry.reg", "REGEDIT4\n");
-    writeFile(g_root / "device.ini", "[programs]\nkernel_modules_tests=\\My Flash Disk\\App\\App.exe\n"
-                                     "named=\\My Flash Disk\\Named\\Named.exe\n");
+    test_root::DeviceRoot root = test_root::DeviceRoot::empty("wince-modules");
+    root.makeFolder(u"\\My Flash Disk\\App\\Folder.dll")
+        .copyFile(TEST_MODULE_PROGRAM, u"\\My Flash Disk\\App\\Shared.dll")
+        .copyFile(TEST_MODULE_WINDOWS, u"\\Windows\\Shared.dll")
+        .copyFile(TEST_MODULE_WINDOWS, u"\\Windows\\OnlyWin.dll")
+        .copyFile(TEST_PROBE, u"\\My Flash Disk\\App\\Program.dll")
+        .writeFile(u"\\My Flash Disk\\App\\Text.dll", "this is not a module\n")
+        .setRegistry("REGEDIT4\n")
+        .setDeviceIni("[programs]\nkernel_modules_tests=\\My Flash Disk\\App\\App.exe\n"
+                      "named=\\My Flash Disk\\Named\\Named.exe\n");
+    std::filesystem::copy_file(TEST_MODULE_PROGRAM, root.path() / "outside.dll");
+    return root;
 }
 } // namespace
 
@@ -84,16 +78,8 @@ ChildResult runProgram(const std::filesystem::path& program, const std::vector<s
 
 int main(int argc, char** argv)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wince-modules-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    modtest::g_root = pattern;
-    modtest::layOut();
-    setenv("WINCE_ROOT", pattern.c_str(), 1);
+    test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram(modtest::layOut);
+    modtest::g_root = root.path();
     testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    std::filesystem::remove_all(modtest::g_root);
-    return result;
+    return RUN_ALL_TESTS();
 }

@@ -1,39 +1,29 @@
 #include "registry_test_root.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
+#include <test_device_root.h>
 
 namespace regtest {
 
 namespace {
-std::filesystem::path g_root;
-
-void writeFile(const std::filesystem::path& path, std::string_view text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+test_root::DeviceRoot* g_root = nullptr;
 } // namespace
 
 std::filesystem::path root()
 {
-    return g_root;
+    return g_root->path();
 }
 
 void useRegistryFile(std::string_view text)
 {
-    writeFile(g_root / "registry.reg", text);
+    g_root->setRegistry(text);
     wince::registry::reload();
 }
 
 std::string registryFileText()
 {
-    std::ifstream in(g_root / "registry.reg", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return std::filesystem::exists(root() / "registry.reg") ? g_root->readRootFile("registry.reg") : std::string();
 }
 
 bool debugChannelHas(std::u16string_view text)
@@ -59,18 +49,14 @@ std::vector<BYTE> utf16Bytes(std::u16string_view text, bool terminated)
 
 int main(int argc, char** argv)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wince-registry-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    regtest::g_root = pattern;
-    std::filesystem::create_directories(regtest::g_root / "fs" / "Windows");
-    regtest::writeFile(regtest::g_root / "device.ini", "[platform]\ntype=PocketPC\n");
-    regtest::writeFile(regtest::g_root / "registry.reg", "REGEDIT4\n");
-    setenv("WINCE_ROOT", pattern.c_str(), 1);
+    // Laid out from empty: the registry-file tests check that the root holds exactly
+    // device.ini, fs and registry.reg, the last written back by the platform.
+    test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram([] {
+        test_root::DeviceRoot made = test_root::DeviceRoot::empty("wince-registry");
+        made.makeFolder(u"\\Windows").setDeviceIni("[platform]\ntype=PocketPC\n").setRegistry("REGEDIT4\n");
+        return made;
+    });
+    regtest::g_root = &root;
     testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    std::filesystem::remove_all(regtest::g_root);
-    return result;
+    return RUN_ALL_TESTS();
 }

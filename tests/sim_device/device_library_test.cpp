@@ -1,19 +1,15 @@
 // The simulated device library, loaded as the generator loads it: by name, through
 // LoadLibraryW and GetProcAddressW, answering from the device root.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <test_device_root.h>
 
 #include <windows.h>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path g_root;
+test_root::DeviceRoot* g_root = nullptr;
 
 typedef void (*LogCallback)(const char*, int, int, const WCHAR*);
 typedef BOOL (*ConstructFn)(LogCallback);
@@ -50,7 +46,7 @@ protected:
     // Writes the library's answers and lets it read them again.
     void answers(const std::string& ini)
     {
-        std::ofstream(g_root / "device_library.ini") << ini;
+        g_root->setLibraryAnswers(ini);
         ASSERT_NE(entry<ConstructFn>("construct"), nullptr);
         entry<ConstructFn>("construct")(countLog);
     }
@@ -151,16 +147,13 @@ TEST_F(DeviceLibrary, NullArgumentsAnswerFalse)
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/wince-devlib-XXXXXX";
-    const char* root = mkdtemp(pattern);
-    if (!root)
-        return 2;
-    g_root = root;
-    fs::create_directories(g_root / "fs" / "Windows");
-    fs::copy_file(DEVICE_LIBRARY_FILE, g_root / "fs" / "Windows" / "device.dll");
-    setenv("WINCE_ROOT", root, 1);
+    // A copy of the sample device with the library in \Windows; each test writes its answers.
+    test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram([] {
+        test_root::DeviceRoot made = test_root::DeviceRoot::sample("wince-devlib");
+        made.install(test_root::Installed::DeviceLibrary, u"\\Windows\\device.dll");
+        return made;
+    });
+    g_root = &root;
     ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    fs::remove_all(g_root);
-    return result;
+    return RUN_ALL_TESTS();
 }

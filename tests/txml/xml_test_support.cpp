@@ -6,13 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <test_device_root.h>
 #include <sstream>
 
 namespace xml_test {
 
 namespace {
-
-constexpr const char* kRootOwner = "XML_TESTS_ROOT";
 
 std::vector<std::u16string>& collected()
 {
@@ -29,14 +28,6 @@ std::string& root()
 {
     static std::string folder;
     return folder;
-}
-
-void layOutDevice(const std::filesystem::path& folder)
-{
-    std::filesystem::create_directories(folder / "fs" / "My Flash Disk");
-    std::filesystem::create_directories(folder / "fs" / "Windows");
-    std::ofstream(folder / "registry.reg") << "REGEDIT4\r\n\r\n";
-    std::ofstream(folder / "device.ini") << "[platform]\ntype=PocketPC\nansi_code_page=1252\n";
 }
 
 // Every test sees the documents' lines up to DEBUG (not the heap's statistics) and
@@ -172,27 +163,21 @@ std::u16string repeat(const std::u16string& text, int times)
 
 int main(int argc, char** argv)
 {
-    // Death-test children run this program again and keep the parent's device root.
-    bool owner = false;
-    if (const char* inherited = std::getenv(xml_test::kRootOwner)) {
-        xml_test::root() = inherited;
-    } else {
-        char pattern[] = "/tmp/wince-xml-XXXXXX";
-        if (!mkdtemp(pattern))
-            return 2;
-        xml_test::root() = pattern;
-        owner = true;
-        xml_test::layOutDevice(pattern);
-        setenv(xml_test::kRootOwner, pattern, 1);
-    }
-    // Before anything reads the device root.
-    setenv("WINCE_ROOT", xml_test::root().c_str(), 1);
+    // Death-test children run this program again and keep the parent's device root. Not
+    // the sample device: its device settings (found through paths.xml) change the heap and
+    // the reads a load makes, which the fault-injection tests count.
+    test_root::DeviceRoot device = test_root::DeviceRoot::forThisProgram([] {
+        test_root::DeviceRoot made = test_root::DeviceRoot::empty("wince-xml");
+        made.makeFolder(u"\\My Flash Disk")
+            .makeFolder(u"\\Windows")
+            .setRegistry("REGEDIT4\r\n\r\n")
+            .setDeviceIni("[platform]\ntype=PocketPC\nansi_code_page=1252\n");
+        return made;
+    });
+    xml_test::root() = device.path().string();
 
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ::testing::UnitTest::GetInstance()->listeners().Append(new xml_test::LogLevelListener);
-    const int result = RUN_ALL_TESTS();
-    if (owner)
-        std::filesystem::remove_all(xml_test::root());
-    return result;
+    return RUN_ALL_TESTS();
 }

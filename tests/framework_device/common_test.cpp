@@ -15,9 +15,9 @@
 
 namespace {
 
-using plat2::LogCapture;
-using plat2::narrow;
-using plat2::TestDevice;
+using tamrix_test::LogCapture;
+using tamrix_test::narrow;
+using tamrix_test::TestDevice;
 
 // Every entry of the table with its name, to check what was bound.
 std::vector<std::pair<const char*, bool>> boundEntries(const DeviceLibraryTable& table)
@@ -51,7 +51,7 @@ protected:
         TestDevice::process().remove(u"\\My Flash Disk\\Orthelin\\device.dll");
         TestDevice::process().writeFile(u"\\My Flash Disk\\paths.xml",
             "<paths><filegroup><name>oxbrin</name><basepath>" + folder + "</basepath></filegroup></paths>");
-        const std::u16string ceFolder = u"\\My Flash Disk" + plat2::wide(folder);
+        const std::u16string ceFolder = u"\\My Flash Disk" + tamrix_test::wide(folder);
         TestDevice::process().installDeviceLibrary(ceFolder);
         return ceFolder + u"\\device.dll";
     }
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LibraryLogCallback,
 
 TEST_F(CommonTest, TheInstanceIsConstructedAtItsFirstUse)
 {
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         LogCapture log;
         CCommon* first = CCommon::getInstance();
         CCommon* second = CCommon::getInstance();
@@ -363,7 +363,7 @@ TEST_P(ProgramFolder, DecidesWhereTheLibraryIsLookedForFirst)
         const size_t slash = c.installAs.rfind(u'\\');
         TestDevice::process().installDeviceLibrary(c.installAs.substr(0, slash), c.installAs.substr(slash + 1));
     }
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         LogCapture log;
         CCommon common;
         common.construct();

@@ -13,8 +13,8 @@
 
 namespace {
 
-using plat2::LogCapture;
-using plat2::TestDevice;
+using tamrix_test::LogCapture;
+using tamrix_test::TestDevice;
 
 constexpr const char16_t* INI_PATH = u"\\My Flash Disk\\test.ini";
 

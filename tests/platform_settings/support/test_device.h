@@ -1,22 +1,28 @@
-// Device roots for the tests of the platform library II and the framework II: the one
-// this test process runs on, and further ones for programs started as children.
+// Device roots for the tests of the platform library's settings and the framework's view
+// of the device: the one this test process runs on, and further ones for programs started
+// as children. The suite's conventions over the shared device-root fixture.
 #pragma once
 
+#include <test_device_root.h>
+
 #include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 
-namespace plat2 {
+namespace tamrix_test {
 
 class TestDevice {
 public:
     // A new root in a temporary folder: fs/My Flash Disk, fs/Windows, fs/Storage Card,
-    // an empty registry, the memory and volumes of a small device.
+    // an empty registry, the memory and volumes of a small device. Not the sample device:
+    // these tests pin what each file holds and that nothing else (paths.xml, the settings)
+    // is there unless a test puts it there.
     TestDevice();
-    // Adopts an existing root (the one a parent process made); not removed at the end.
-    explicit TestDevice(std::filesystem::path root);
-    ~TestDevice();
+    // A root laid out elsewhere (the sample device, the one a parent process made).
+    explicit TestDevice(test_root::DeviceRoot root);
+
+    // Hands the root over, to be kept by another TestDevice.
+    test_root::DeviceRoot release() { return std::move(m_root); }
 
     TestDevice(const TestDevice&) = delete;
     TestDevice& operator=(const TestDevice&) = delete;
@@ -30,15 +36,15 @@ public:
     // folder with its device library.
     void resetToBaseline();
 
-    const std::filesystem::path& root() const { return m_root; }
+    const std::filesystem::path& root() const { return m_root.path(); }
     // The host path of a CE path ("\My Flash Disk\x.ini").
-    std::filesystem::path hostPath(std::u16string_view cePath) const;
+    std::filesystem::path hostPath(std::u16string_view cePath) const { return m_root.hostPath(cePath); }
 
-    void writeFile(std::u16string_view cePath, std::string_view bytes);
-    std::string readFile(std::u16string_view cePath) const;
-    bool exists(std::u16string_view cePath) const;
-    void remove(std::u16string_view cePath);
-    void makeFolder(std::u16string_view cePath);
+    void writeFile(std::u16string_view cePath, std::string_view bytes) { m_root.writeFile(cePath, bytes); }
+    std::string readFile(std::u16string_view cePath) const { return m_root.readFile(cePath); }
+    bool exists(std::u16string_view cePath) const { return m_root.exists(cePath); }
+    void remove(std::u16string_view cePath) { m_root.remove(cePath); }
+    void makeFolder(std::u16string_view cePath) { m_root.makeFolder(cePath); }
 
     // registry.reg as given (REGEDIT4 header added); reloaded when this process runs here.
     void setRegistry(std::string_view body);
@@ -47,28 +53,24 @@ public:
 
     // A device.ini section ("memory", "programs", ...) replaced by these key=value lines.
     void setDeviceIniSection(const std::string& section, const std::string& lines);
-    // The CE path of the program named `stem` (this test program by default).
+    // The CE path of the program named `stem` (this test program by default), the only
+    // one device.ini names.
     void setProgram(std::u16string_view cePath, const std::string& stem = currentProgramStem());
 
     // Copies the simulated device library into a CE folder of this device.
     void installDeviceLibrary(std::u16string_view ceFolder, std::u16string_view name = u"device.dll");
     // device_library.ini: the library's answers.
-    void setLibraryAnswers(std::string_view ini);
+    void setLibraryAnswers(std::string_view ini) { m_root.setLibraryAnswers(ini); }
 
     // The standard answers of a Farlin A6110 in the library's file format.
     static std::string standardAnswers();
     static std::string currentProgramStem();
 
 private:
-    void writeDeviceIni();
+    void deviceIniChanged();
     bool isProcessRoot() const;
 
-    std::filesystem::path m_root;
-    bool m_owner = false;
-    std::map<std::string, std::string> m_deviceIni;
+    test_root::DeviceRoot m_root;
 };
 
-// The host path of the simulated device library as built.
-std::string deviceLibraryFile();
-
-} // namespace plat2
+} // namespace tamrix_test

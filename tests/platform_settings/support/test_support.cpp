@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace plat2 {
+namespace tamrix_test {
 
 namespace {
 std::atomic<int> s_captures { 0 };
@@ -41,7 +41,7 @@ LogCapture::LogCapture(int level)
     : m_savedLevel(g_logLevel)
     , m_savedMask(g_logModuleMask)
 {
-    const std::string name = "plat2-log-" + std::to_string(getpid()) + "-" + std::to_string(s_captures++) + ".txt";
+    const std::string name = "tamrix-log-" + std::to_string(getpid()) + "-" + std::to_string(s_captures++) + ".txt";
     m_hostFile = (TestDevice::process().root() / "fs" / name).string();
     if (g_logSettings.logFile)
         fclose(g_logSettings.logFile);
@@ -179,4 +179,4 @@ ChildResult runProgram(const std::string& program, const std::vector<std::string
     return result;
 }
 
-} // namespace plat2
+} // namespace tamrix_test

@@ -31,9 +31,9 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 
 namespace {
 
-using plat2::LogCapture;
-using plat2::narrow;
-using plat2::TestDevice;
+using tamrix_test::LogCapture;
+using tamrix_test::narrow;
+using tamrix_test::TestDevice;
 using tamrix::DesktopIntegrationPrivate;
 using tamrix::IDesktopIntegration;
 using tamrix::InterfacePtr;
@@ -278,7 +278,7 @@ TEST_F(DesktopIntegrationTest, AnswersItsOwnInterfacesOnly)
 TEST_F(DesktopIntegrationTest, TheInstanceIsBuiltOnceAndReadsPathsXmlOnce)
 {
     TestDevice::process().writeFile(u"\\My Flash Disk\\paths.xml", pathsXml(group("mapdata", "\\First")));
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         IDesktopIntegration* first = tamrix::getDesktopIntegration();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(narrow(first->getMapDataPath()), "\\First");
@@ -292,7 +292,7 @@ TEST_F(DesktopIntegrationTest, AnObjectThatCannotBeHadFallsBackToTheDefaults)
 {
     TestDevice::process().writeFile(u"\\My Flash Disk\\paths.xml", pathsXml(group("mapdata", "\\FromFile")));
     TestDevice::process().setInformation("\"DefaultPath\"=\"\\\\Apps\"\r\n");
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         LogCapture log;
         s_failedAllocationSize = sizeof(ObjectImpl<DesktopIntegrationPrivate>);
         IDesktopIntegration* fallback = tamrix::getDesktopIntegration();

@@ -13,9 +13,9 @@
 
 namespace {
 
-using plat2::LogCapture;
-using plat2::narrow;
-using plat2::TestDevice;
+using tamrix_test::LogCapture;
+using tamrix_test::narrow;
+using tamrix_test::TestDevice;
 
 class RegistryTest : public ::testing::Test {
 protected:

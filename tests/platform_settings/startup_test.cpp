@@ -3,8 +3,6 @@
 #include "test_device.h"
 #include "test_support.h"
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,9 +11,9 @@
 
 namespace {
 
-using plat2::TestDevice;
+using tamrix_test::TestDevice;
 
-constexpr const char* PROBE_STEM = "plat2_startup_probe";
+constexpr const char* PROBE_STEM = "settings_startup_probe";
 
 struct StartUp {
     int exitCode = -1;
@@ -39,7 +37,7 @@ struct StartUp {
 
 StartUp runProbe(const TestDevice& device)
 {
-    const plat2::ChildResult child = plat2::runProgram(PLAT2_STARTUP_PROBE, {},
+    const tamrix_test::ChildResult child = tamrix_test::runProgram(SETTINGS_STARTUP_PROBE, {},
         { { "WINCE_ROOT", device.root().string() }, { "WINCE_TIME_SCALE", "50" } });
     StartUp result;
     result.exitCode = child.exitCode;
@@ -74,20 +72,15 @@ protected:
 
 TEST_F(StartUpTest, ASampleDeviceCopyStartsWithItsSettingsAndTunedMemory)
 {
-    namespace fs = std::filesystem;
-    const fs::path sample = PLAT2_SAMPLE_DEVICE;
-    fs::copy(sample, m_device.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    // The sample names the real programs; the probe takes the generator's place.
-    std::ifstream in(m_device.root() / "device.ini");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string ini = text.str();
-    const size_t programs = ini.find("[programs]\n");
-    ASSERT_NE(programs, std::string::npos);
-    ini.insert(programs + 11, std::string(PROBE_STEM) + "=\\My Flash Disk\\Orthelin\\Orthelin.exe\n");
-    std::ofstream(m_device.root() / "device.ini", std::ios::trunc) << ini;
+    // The sample names the real programs; the probe takes the generator's place. The
+    // card's folder is there, as on the test's own devices.
+    test_root::DeviceRoot root = test_root::DeviceRoot::sample("wince-tamrix");
+    root.install(test_root::Installed::DeviceLibrary)
+        .makeFolder(u"\\Storage Card")
+        .setDeviceIniValue("programs", PROBE_STEM, "\\My Flash Disk\\Orthelin\\Orthelin.exe");
+    TestDevice sample(std::move(root));
 
-    const StartUp run = runProbe(m_device);
+    const StartUp run = runProbe(sample);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(run["allocator"], "shared") << run.log;
     EXPECT_EQ(run["memoryInitDone"], "1");

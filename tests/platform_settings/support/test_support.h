@@ -1,5 +1,5 @@
 // Log capture, fresh processes and child programs for the tests of the platform
-// library II and the framework II.
+// library's settings and the framework's view of the device.
 #pragma once
 
 #include <functional>
@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-namespace plat2 {
+namespace tamrix_test {
 
 // Every log line while it lives, whatever the ring holds: the log sink also writes a
 // narrow file in the device root. Raises the log level (TRACE by default) and opens
@@ -57,10 +57,10 @@ struct ChildResult {
 ChildResult runProgram(const std::string& program, const std::vector<std::string>& args,
     const std::map<std::string, std::string>& environment);
 
-} // namespace plat2
+} // namespace tamrix_test
 
-#define PLAT2_IN_FRESH_PROCESS(...)                                                                   \
+#define TAMRIX_IN_FRESH_PROCESS(...)                                                                   \
     do {                                                                                              \
-        auto plat2FreshBody_ = [&]() { __VA_ARGS__; };                                                \
-        EXPECT_EXIT(plat2::runAndExit(plat2FreshBody_), ::testing::ExitedWithCode(0), "");            \
+        auto tamrixFreshBody_ = [&]() { __VA_ARGS__; };                                                \
+        EXPECT_EXIT(tamrix_test::runAndExit(tamrixFreshBody_), ::testing::ExitedWithCode(0), "");            \
     } while (0)

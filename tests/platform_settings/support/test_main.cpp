@@ -5,37 +5,28 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <gtest/gtest.h>
 
-namespace {
-constexpr const char* ROOT_OWNER = "PLAT2_TESTS_ROOT";
-} // namespace
-
 int main(int argc, char** argv)
 {
-    std::unique_ptr<plat2::TestDevice> device;
-    if (const char* inherited = std::getenv(ROOT_OWNER)) {
-        device = std::make_unique<plat2::TestDevice>(inherited);
-    } else {
-        device = std::make_unique<plat2::TestDevice>();
+    tamrix_test::TestDevice device(test_root::DeviceRoot::forThisProgram([] {
+        tamrix_test::TestDevice made;
         // The program runs from \My Flash Disk\Orthelin, beside its device library.
-        device->installDeviceLibrary(u"\\My Flash Disk\\Orthelin");
-        setenv(ROOT_OWNER, device->root().c_str(), 1);
-    }
-    setenv("WINCE_ROOT", device->root().c_str(), 1);
+        made.installDeviceLibrary(u"\\My Flash Disk\\Orthelin");
+        return made.release();
+    }));
     // The storage-card wait pauses 10 x 100 ms; the platform clock runs faster here.
     setenv("WINCE_TIME_SCALE", "50", 0);
-    plat2::TestDevice::setProcessDevice(device.get());
+    tamrix_test::TestDevice::setProcessDevice(&device);
 
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
-            plat2::setFreshProcessChild(true);
+            tamrix_test::setFreshProcessChild(true);
     }
     ::testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const int result = RUN_ALL_TESTS();
-    plat2::TestDevice::setProcessDevice(nullptr);
+    tamrix_test::TestDevice::setProcessDevice(nullptr);
     return result;
 }

@@ -21,8 +21,8 @@
 
 namespace {
 
-using plat2::LogCapture;
-using plat2::TestDevice;
+using tamrix_test::LogCapture;
+using tamrix_test::TestDevice;
 
 constexpr const char16_t* SETTINGS_FILE = u"\\My Flash Disk\\Program Files\\Tamrix\\Quenta_CE\\UserData\\device_settings.ini";
 
@@ -42,7 +42,7 @@ class PlatformFromName : public ::testing::TestWithParam<PlatformCase> { };
 
 TEST_P(PlatformFromName, TheFirstIdentifierContainedDecides)
 {
-    EXPECT_EQ(sys_getPlatformFromName(GetParam().name.c_str()), GetParam().number) << plat2::narrow(GetParam().name.c_str());
+    EXPECT_EQ(sys_getPlatformFromName(GetParam().name.c_str()), GetParam().number) << tamrix_test::narrow(GetParam().name.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlatformFromName,
@@ -378,7 +378,7 @@ protected:
 
 TEST_F(OrganiseMemory, GivesTheStoreItsMinimumAndProgramsTheRest)
 {
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         ASSERT_FALSE(g_memoryInitDone);
         LogCapture log;
         wince_organiseMemory();
@@ -428,9 +428,9 @@ TEST_F(OrganiseMemory, GivesTheStoreItsMinimumAndProgramsTheRest)
 TEST_F(OrganiseMemory, AnotherProcessHoldingTheMutexKeepsTheDivision)
 {
     // Held by this process only; the child must not take it itself.
-    HANDLE held = plat2::isFreshProcessChild() ? nullptr : CreateMutexW(nullptr, FALSE, u"wince_organiseMemory");
-    ASSERT_TRUE(plat2::isFreshProcessChild() || held != nullptr);
-    PLAT2_IN_FRESH_PROCESS({
+    HANDLE held = tamrix_test::isFreshProcessChild() ? nullptr : CreateMutexW(nullptr, FALSE, u"wince_organiseMemory");
+    ASSERT_TRUE(tamrix_test::isFreshProcessChild() || held != nullptr);
+    TAMRIX_IN_FRESH_PROCESS({
         LogCapture log;
         wince_organiseMemory();
         EXPECT_FALSE(g_memoryInitDone);
@@ -445,7 +445,7 @@ TEST_F(OrganiseMemory, AnotherProcessHoldingTheMutexKeepsTheDivision)
 
 TEST_F(OrganiseMemory, AFinishedInitialisationIsNotTunedAgain)
 {
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         g_memoryInitDone = TRUE;
         LogCapture log;
         wince_organiseMemory();
@@ -458,7 +458,7 @@ TEST_F(OrganiseMemory, AFinishedInitialisationIsNotTunedAgain)
 
 TEST_F(OrganiseMemory, AMissingDivisionQuerySkipsTheTuning)
 {
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         wince::kernel::hideCoreExport("GetSystemMemoryDivision");
         LogCapture log;
         wince_organiseMemory();
@@ -475,7 +475,7 @@ TEST_F(OrganiseMemory, AMissingDivisionQuerySkipsTheTuning)
 
 TEST_F(OrganiseMemory, AFailingQueryIsReportedWithItsError)
 {
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         wince::fault::set("GetSystemMemoryDivision", 0, ERROR_GEN_FAILURE, 1);
         LogCapture log;
         wince_organiseMemory();
@@ -487,7 +487,7 @@ TEST_F(OrganiseMemory, AFailingQueryIsReportedWithItsError)
 
 TEST_F(OrganiseMemory, ARebootForEveryCountTriesThemAll)
 {
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         ScriptedDivision script(4096, 12288, [](DWORD) { return DWORD(SYSMEM_MUSTREBOOT); });
         LogCapture log;
         wince_organiseMemory();
@@ -501,7 +501,7 @@ TEST_F(OrganiseMemory, ARebootForEveryCountTriesThemAll)
 
 TEST_F(OrganiseMemory, FailedChangesAreReportedAndTheRestTried)
 {
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         ScriptedDivision script(4096, 12288, [](DWORD n) { return n < 659 ? failWithNoMemory(n) : ScriptedDivision::accept(n); });
         LogCapture log;
         wince_organiseMemory();
@@ -513,7 +513,7 @@ TEST_F(OrganiseMemory, FailedChangesAreReportedAndTheRestTried)
 
 TEST_F(OrganiseMemory, WithoutStoreInformationTheStoreCountsAsItsMargin)
 {
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         ScriptedDivision script(4096, 12288, ScriptedDivision::accept);
         wince::fault::set("GetStoreInformation", 0, ERROR_GEN_FAILURE, 1);
         LogCapture log;

@@ -14,8 +14,8 @@
 
 namespace {
 
-using plat2::LogCapture;
-using plat2::TestDevice;
+using tamrix_test::LogCapture;
+using tamrix_test::TestDevice;
 using tamrix::CDeviceSettings;
 
 constexpr const char16_t* BUILT_IN_FILE = u"\\My Flash Disk\\Program Files\\Tamrix\\Quenta_CE\\UserData\\device_settings.ini";
@@ -240,7 +240,7 @@ TEST_F(DeviceSettingsTest, TheFolderComesFromTheSettingsGroupOfPathsXml)
 
     WCHAR path[MAX_PATH];
     CDeviceSettings::findFile(path, MAX_PATH);
-    EXPECT_EQ(plat2::narrow(path), "\\My Flash Disk\\Rel\\Data\\device_settings.ini");
+    EXPECT_EQ(tamrix_test::narrow(path), "\\My Flash Disk\\Rel\\Data\\device_settings.ini");
 }
 
 TEST_F(DeviceSettingsTest, TheSkusOwnCopyIsPreferredWhenItExists)
@@ -268,7 +268,7 @@ TEST_F(DeviceSettingsTest, TheSkusOwnCopyIsPreferredWhenItExists)
 
 TEST_F(DeviceSettingsTest, WithoutTheLibraryTheSectionsAreTheDefaults)
 {
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         TestDevice::process().remove(u"\\My Flash Disk\\Orthelin\\device.dll");
         TestDevice::process().writeFile(BUILT_IN_FILE, "[Default]\nrds time=1\n[HWVersion=-1]\nrds time=2\n[GPS=SIRF]\ntv available=TRUE\n");
         ASSERT_TRUE(settings().construct());
@@ -282,7 +282,7 @@ TEST_F(DeviceSettingsTest, WithoutTheLibraryTheSectionsAreTheDefaults)
 
 TEST_F(DeviceSettingsTest, ALibraryWithoutTheEntryPointsGivesTheDefaultsToo)
 {
-    PLAT2_IN_FRESH_PROCESS({
+    TAMRIX_IN_FRESH_PROCESS({
         TestDevice::process().setLibraryAnswers(TestDevice::standardAnswers() + "[hidden]\nnames=getHardwareVersion,getGPSType\n");
         TestDevice::process().writeFile(BUILT_IN_FILE, "[Default]\n");
         ASSERT_TRUE(settings().construct());

@@ -13,8 +13,8 @@
 
 namespace {
 
-using plat2::LogCapture;
-using plat2::TestDevice;
+using tamrix_test::LogCapture;
+using tamrix_test::TestDevice;
 
 class LoadDllTest : public ::testing::Test {
 protected:
@@ -100,7 +100,7 @@ TEST_F(LoadDllTest, LoadingTheSameLibraryAgainKeepsTheOneHeld)
         LogCapture log;
         EXPECT_TRUE(library.loadLibrary(path.c_str()));
         EXPECT_EQ(library.module(), first);
-        EXPECT_TRUE(log.has("CLoadDll::loadLibrary(" + plat2::narrow(path.c_str()) + "): " + plat2::narrow(path.c_str()) + " already loaded"));
+        EXPECT_TRUE(log.has("CLoadDll::loadLibrary(" + tamrix_test::narrow(path.c_str()) + "): " + tamrix_test::narrow(path.c_str()) + " already loaded"));
     }
     // One reference was taken, and the destructor gave it back: the library is gone.
     EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using plat2::TestDevice;
+using tamrix_test::TestDevice;
 
 constexpr const char16_t* INI_PATH = u"\\My Flash Disk\\walk.ini";
 
