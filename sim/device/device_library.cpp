@@ -10,10 +10,17 @@
 #include <string>
 
 #include <windows.h>
+#include <wince/codepage.h>
 #include <wince/device_root.h>
+#include <wince/ini_text.h>
 #include <wince/time.h>
 
 namespace {
+
+using wince::text::IniLine;
+using wince::text::lower;
+using wince::text::readIniLine;
+using wince::text::trim;
 
 typedef void (*LogCallback)(const char* file, int line, int level, const WCHAR* message);
 
@@ -28,44 +35,18 @@ bool g_loaded = false;
 Config g_config;
 LogCallback g_log = nullptr;
 
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return {};
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
 void load()
 {
     g_config = Config();
     g_loaded = true;
     std::ifstream in(wince::root::path() / "device_library.ini");
-    std::string line, section;
-    while (std::getline(in, line)) {
-        size_t comment = line.find(';');
-        if (comment != std::string::npos)
-            line = line.substr(0, comment);
-        line = trim(line);
-        if (line.empty())
-            continue;
-        if (line.front() == '[' && line.back() == ']') {
-            section = lower(trim(line.substr(1, line.size() - 2)));
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        g_config.values[section + "." + lower(trim(line.substr(0, eq)))] = trim(line.substr(eq + 1));
+    std::string raw, section;
+    while (std::getline(in, raw)) {
+        IniLine line = readIniLine(raw, true); // "key=value ; what it answers"
+        if (line.kind == IniLine::Kind::Section)
+            section = lower(line.name);
+        else if (line.kind == IniLine::Kind::Entry)
+            g_config.values[section + "." + lower(line.name)] = std::move(line.value);
     }
     std::stringstream names(g_config.values["fail.names"]);
     std::string name;
@@ -103,36 +84,6 @@ bool numberValue(const char* entry, const char* key, long long* out)
     return end && *end == '\0';
 }
 
-std::u16string widen(const std::string& utf8)
-{
-    std::u16string out;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        char32_t cp;
-        int extra;
-        if (c < 0x80) { cp = c; extra = 0; }
-        else if ((c >> 5) == 6) { cp = c & 0x1F; extra = 1; }
-        else if ((c >> 4) == 14) { cp = c & 0x0F; extra = 2; }
-        else if ((c >> 3) == 30) { cp = c & 0x07; extra = 3; }
-        else { out += u'\xFFFD'; ++i; continue; }
-        if (i + extra >= utf8.size()) {
-            out += u'\xFFFD';
-            break;
-        }
-        ++i;
-        for (int k = 0; k < extra; ++k, ++i)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
-    return out;
-}
-
 BOOL text(const char* entry, const char* key, WCHAR* buffer, DWORD size)
 {
     if (!buffer || size == 0)
@@ -140,7 +91,8 @@ BOOL text(const char* entry, const char* key, WCHAR* buffer, DWORD size)
     std::string utf8;
     if (!value(entry, key, &utf8))
         return FALSE;
-    std::u16string wide = widen(utf8);
+    std::u16string wide;
+    wince::codepage::toWide(CP_UTF8, utf8, wide);
     if (wide.size() + 1 > size) {
         buffer[0] = 0;
         return FALSE;

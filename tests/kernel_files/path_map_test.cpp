@@ -124,6 +124,33 @@ TEST_F(PathMap, LinksMustStayInsideTheDevice)
     CloseHandle(inside);
 }
 
+TEST_F(PathMap, NamesConvertBetweenUtf16AndUtf8)
+{
+    // Outside the basic plane: a surrogate pair on the device, four bytes on the host.
+    hostWrite(host("\xF0\x9F\x98\x80 smile.txt"), "smile");
+    EXPECT_EQ(mapped(u"\U0001F600 SMILE.TXT"), "\xF0\x9F\x98\x80 smile.txt");
+    EXPECT_EQ(mapped(u"\u20AC\\..\\\u00C4RGER.txt"), "\xC3\x84rger.txt");
+
+    using wince::kernel::ceNameOf;
+    struct NameCase {
+        const char* host;
+        const char16_t* ce;
+    };
+    const NameCase names[] = {
+        { "Data.TXT", u"Data.TXT" },
+        { "\xC3\x84rger.txt", u"\u00C4rger.txt" },
+        { "\xF0\x9F\x98\x80", u"\U0001F600" },
+        // Host names that are not UTF-8: one U+FFFD for each broken sequence.
+        { "a\xFF" "b", u"a\uFFFDb" },
+        { "cut\xE2\x82", u"cut\uFFFD" },
+        { "\xC3(", u"\uFFFD(" },
+        { "\xC0\x80", u"\uFFFD\uFFFD" }, // overlong
+        { "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD" }, // a surrogate's code
+    };
+    for (const auto& c : names)
+        EXPECT_EQ(ceNameOf(c.host), std::u16string(c.ce)) << c.host;
+}
+
 TEST_F(PathMap, CePathOfHostPaths)
 {
     EXPECT_EQ(cePathOf(host("Sub Folder/Data.TXT")), ce(u"Sub Folder\\Data.TXT"));

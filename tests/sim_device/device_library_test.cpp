@@ -76,6 +76,43 @@ TEST_F(DeviceLibrary, IdentityTextsFollowTheBufferSize)
     EXPECT_GT(g_logged, 0);
 }
 
+TEST_F(DeviceLibrary, TextAnswersAreUtf8AsThePlatformReadsIt)
+{
+    struct Case {
+        const char* utf8;
+        const char16_t* answer;
+    };
+    const Case cases[] = {
+        { "Caf\xC3\xA9", u"Caf\u00E9" },
+        { "\xE2\x82\xAC 5", u"\u20AC 5" },
+        { "\xF0\x9F\x93\xB1", u"\U0001F4F1" }, // a surrogate pair in the answer
+        // Broken sequences: one U+FFFD each, and the bytes after them kept.
+        { "\xC3(x", u"\uFFFD(x" },
+        { "a\xE2\x28\xA1", u"a\uFFFD(\uFFFD" },
+        { "\xFFok", u"\uFFFDok" },
+        { "end\xE2\x82", u"end\uFFFD" },
+        { "\xC0\xAF", u"\uFFFD\uFFFD" }, // overlong '/'
+    };
+    for (const Case& c : cases) {
+        answers(std::string("[identity]\nname=") + c.utf8 + "\n");
+        WCHAR buffer[32];
+        ASSERT_TRUE(entry<TextFn>("getDeviceName")(buffer, 32)) << c.utf8;
+        EXPECT_EQ(std::u16string(buffer), c.answer) << c.utf8;
+    }
+}
+
+TEST_F(DeviceLibrary, CommentsEndAtTheLineEnd)
+{
+    answers("; answers\n[identity]   ; getDeviceName\nname=FARLIN_A6110     ; the name\n"
+            "  [region]\nlcid = 0x409 ;decimal or hex\n");
+    WCHAR buffer[64];
+    ASSERT_TRUE(entry<TextFn>("getDeviceName")(buffer, 64));
+    EXPECT_EQ(std::u16string(buffer), u"FARLIN_A6110");
+    DWORD value = 0;
+    ASSERT_TRUE(entry<DwordFn>("getLCID")(&value));
+    EXPECT_EQ(value, 0x409u);
+}
+
 TEST_F(DeviceLibrary, SerialNumberHonoursTheCapacity)
 {
     answers("[identity]\nserial=00112233445566778899aabbccddeeff\n");

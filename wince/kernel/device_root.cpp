@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <wince/debug.h>
+#include <wince/ini_text.h>
 
 #ifndef WINCE_DEFAULT_ROOT
 #error "the build must name the sample device root"
@@ -26,23 +27,6 @@ Settings& settings()
     return *s;
 }
 
-std::string lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string trim(const std::string& text)
-{
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return {};
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
 void load(Settings& s)
 {
     s.values.clear();
@@ -52,19 +36,13 @@ void load(Settings& s)
         debug::append(u"wince: device.ini not found in the device root; hardware defaults apply\r\n");
         return;
     }
-    std::string line, section;
-    while (std::getline(in, line)) {
-        line = trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        if (line.front() == '[' && line.back() == ']') {
-            section = lower(trim(line.substr(1, line.size() - 2)));
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        s.values[section + "\n" + lower(trim(line.substr(0, eq)))] = trim(line.substr(eq + 1));
+    std::string raw, section;
+    while (std::getline(in, raw)) {
+        text::IniLine line = text::readIniLine(raw);
+        if (line.kind == text::IniLine::Kind::Section)
+            section = text::lower(line.name);
+        else if (line.kind == text::IniLine::Kind::Entry)
+            s.values[section + "\n" + text::lower(line.name)] = std::move(line.value);
     }
 }
 } // namespace
@@ -94,7 +72,7 @@ std::string setting(const std::string& section, const std::string& key, const st
     std::lock_guard guard(s.lock);
     if (!s.loaded)
         load(s);
-    auto it = s.values.find(lower(section) + "\n" + lower(key));
+    auto it = s.values.find(text::lower(section) + "\n" + text::lower(key));
     return it == s.values.end() ? fallback : it->second;
 }
 

@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <wince/codepage.h>
 #include <wince/device_root.h>
 #include <wince/errors.h>
 
@@ -23,26 +24,6 @@ namespace {
 bool isSeparator(char16_t c)
 {
     return c == u'\\' || c == u'/';
-}
-
-// Appends one code point as UTF-8.
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 locale_t caseLocale()
@@ -158,62 +139,11 @@ bool isForbiddenNameChar(char16_t c)
     return c < 0x80 && kForbidden[c];
 }
 
-bool hostNameOf(std::u16string_view name, std::string& out)
-{
-    out.clear();
-    out.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i) {
-        char32_t c = name[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF)
-                return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return false;
-        }
-        appendUtf8(out, c);
-    }
-    return true;
-}
-
 std::u16string ceNameOf(std::string_view hostName)
 {
+    // Names that are not UTF-8 show U+FFFD; they cannot be reached by name.
     std::u16string out;
-    out.reserve(hostName.size());
-    size_t i = 0;
-    while (i < hostName.size()) {
-        unsigned char lead = static_cast<unsigned char>(hostName[i]);
-        char32_t c = 0xFFFD;
-        size_t length = 1;
-        if (lead < 0x80) {
-            c = lead;
-        } else {
-            size_t need = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-            if (need && i + need <= hostName.size()) {
-                char32_t value = lead & (0x7F >> need);
-                bool ok = true;
-                for (size_t k = 1; k < need; ++k) {
-                    unsigned char next = static_cast<unsigned char>(hostName[i + k]);
-                    ok = ok && (next & 0xC0) == 0x80;
-                    value = (value << 6) | (next & 0x3F);
-                }
-                bool shortest = (need == 3 && value >= 0x800) || (need == 4 && value >= 0x10000) || need == 2;
-                if (ok && shortest && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
-                    c = value;
-                    length = need;
-                }
-            }
-        }
-        // Names that are not UTF-8 show U+FFFD; they cannot be reached by name.
-        if (c >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-        i += length;
-    }
+    codepage::toWide(CP_UTF8, hostName, out);
     return out;
 }
 
@@ -260,22 +190,17 @@ std::string_view CePath::lastComponent() const
 
 bool parseCePath(std::u16string_view cePath, CePath& out, DWORD* error)
 {
-    std::string& host = out.relative;
-    if (cePath.empty()) {
-        host.clear();
-        *error = ERROR_PATH_NOT_FOUND;
-        return false;
-    }
-    // One pass into a buffer large enough for any UTF-8 form (3 bytes per UTF-16 unit
-    // at most): names are checked and converted as they are read.
-    host.resize(cePath.size() * 3 + 1);
-    char* const start = host.data();
-    char* end = start;
+    out.relative.clear();
     auto fail = [&](DWORD code) {
-        host.clear();
         *error = code;
         return false;
     };
+    if (cePath.empty())
+        return fail(ERROR_PATH_NOT_FOUND);
+    // Names are checked and "." and ".." applied on the CE spelling, joined with '/';
+    // the host spelling is its UTF-8 form.
+    std::u16string kept;
+    kept.reserve(cePath.size());
     size_t i = 0;
     const size_t n = cePath.size();
     while (i < n) {
@@ -284,49 +209,30 @@ bool parseCePath(std::u16string_view cePath, CePath& out, DWORD* error)
         if (i == n)
             break;
         const size_t begin = i;
-        char* const componentStart = end;
-        if (end != start)
-            *end++ = '/';
         for (; i < n && !isSeparator(cePath[i]); ++i) {
-            char32_t c = cePath[i];
-            if (c < 0x80) {
-                if (kForbidden[c])
-                    return fail(ERROR_INVALID_NAME);
-                *end++ = static_cast<char>(c);
-                continue;
-            }
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && cePath[i + 1] >= 0xDC00 && cePath[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (cePath[i + 1] - 0xDC00);
+            const char16_t c = cePath[i];
+            if (c < 0x80 && kForbidden[c])
+                return fail(ERROR_INVALID_NAME);
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && cePath[i + 1] >= 0xDC00 && cePath[i + 1] <= 0xDFFF)
                 ++i;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
+            else if (c >= 0xD800 && c <= 0xDFFF)
                 return fail(ERROR_INVALID_NAME); // an unpaired surrogate names nothing on the host
-            }
-            if (c < 0x800) {
-                *end++ = static_cast<char>(0xC0 | (c >> 6));
-            } else if (c < 0x10000) {
-                *end++ = static_cast<char>(0xE0 | (c >> 12));
-                *end++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            } else {
-                *end++ = static_cast<char>(0xF0 | (c >> 18));
-                *end++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                *end++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            }
-            *end++ = static_cast<char>(0x80 | (c & 0x3F));
         }
         const std::u16string_view name = cePath.substr(begin, i - begin);
-        if (name == u"." || name == u"..") {
-            end = componentStart;
-            if (name == u"..") {
-                if (end == start)
-                    return fail(ERROR_ACCESS_DENIED); // never above the device's root
-                while (end != start && *(end - 1) != '/')
-                    --end;
-                if (end != start)
-                    --end; // the separator before the dropped name
-            }
+        if (name == u".")
+            continue;
+        if (name == u"..") {
+            if (kept.empty())
+                return fail(ERROR_ACCESS_DENIED); // never above the device's root
+            size_t slash = kept.rfind(u'/');
+            kept.resize(slash == std::u16string::npos ? 0 : slash);
+            continue;
         }
+        if (!kept.empty())
+            kept += u'/';
+        kept += name;
     }
-    host.resize(static_cast<size_t>(end - start));
+    codepage::toMultiByte(CP_UTF8, kept, out.relative);
     return true;
 }
 

@@ -60,8 +60,7 @@ const std::filesystem::path& fsRootHost();
 // -1 with errno: ENOSYS when the host kernel cannot do it, EXDEV for a way out.
 int openBeneath(const std::string& relative, int flags, mode_t mode);
 
-// Name conversions between CE (UTF-16) and host (UTF-8) spellings.
-bool hostNameOf(std::u16string_view name, std::string& out);
+// The CE spelling of a host (UTF-8) name; bytes that are not UTF-8 become U+FFFD.
 std::u16string ceNameOf(std::string_view hostName);
 
 // Case-insensitive comparison of names as CE does it (simple upper-casing per UTF-16 unit).

@@ -23,12 +23,8 @@ std::u16string findProgramCePath()
             return installed;
     }
     std::string stem = ec ? std::string("program") : exe.stem().string();
-    std::string key = stem;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
     std::u16string path;
-    std::string configured = root::setting("programs", key);
+    std::string configured = root::setting("programs", stem); // keys match in any case
     if (!configured.empty() && codepage::toWide(CP_UTF8, configured, path))
         return path;
     std::u16string name;

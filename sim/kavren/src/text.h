@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <kavren/KAVREN.h>
+#include <wince/ini_text.h>
 
 namespace kavren {
 
@@ -50,7 +51,8 @@ std::string hex(unsigned long long value, int digits = 0);
 
 // Parses a decimal or 0x-prefixed integer, with an optional sign.
 std::optional<long long> parseNumber(std::string_view text);
-std::string trim(std::string_view text);
-std::string lower(std::string_view text);
+// ASCII lower case and trimming, as the platform reads its own INI-style files.
+using wince::text::lower;
+using wince::text::trim;
 
 } // namespace kavren

@@ -167,19 +167,21 @@ public:
         std::string raw;
         while (std::getline(in, raw)) {
             ++m_line;
-            std::string line = trim(raw);
-            if (line.empty() || line[0] == '#' || line[0] == ';')
+            const wince::text::IniLine line = wince::text::readIniLine(raw);
+            using Kind = wince::text::IniLine::Kind;
+            if (line.kind == Kind::Blank)
                 continue;
-            if (line.front() == '[') {
-                section(line);
-                continue;
-            }
-            size_t eq = line.find('=');
-            if (eq == std::string::npos) {
+            if (line.kind == Kind::Section) {
+                section(line.name);
+            } else if (line.text.front() == '[') {
+                // Every line that opens a bracket is meant as a section header.
+                problem("unclosed section header");
+                m_section = Section::Skip;
+            } else if (line.kind == Kind::Other) {
                 problem("no '=' in the line");
-                continue;
+            } else {
+                entry(lower(line.name), line.value);
             }
-            entry(lower(trim(line.substr(0, eq))), trim(line.substr(eq + 1)));
         }
         return std::move(m_result);
     }
@@ -187,14 +189,9 @@ public:
 private:
     void problem(const std::string& what) { m_result.problems.push_back("line " + std::to_string(m_line) + ": " + what); }
 
-    void section(const std::string& line)
+    // A section header's name ("device 06:05:04:03:02:01").
+    void section(const std::string& inner)
     {
-        if (line.back() != ']') {
-            problem("unclosed section header");
-            m_section = Section::Skip;
-            return;
-        }
-        std::string inner = trim(line.substr(1, line.size() - 2));
         std::string word = lower(inner.substr(0, inner.find(' ')));
         m_device = nullptr;
         if (word == "adapter") {

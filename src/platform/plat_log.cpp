@@ -1,4 +1,5 @@
-// The log: gate switches, prefixed lines, plain lines and the sink with its memory ring.
+// The log declared in platform.h: gate switches, prefixed lines, plain lines and the sink
+// with its memory ring.
 #include "platform.h"
 
 #include <salmutex.h>
@@ -6,11 +7,6 @@
 #include <wince/cstream.h>
 
 #include <cstring>
-
-#if __has_include("plat_serial.h")
-#include "plat_serial.h"
-#define PLAT_HAVE_SERIAL_PORT 1
-#endif
 
 int g_logLevel = 2;
 DWORD g_logModuleMask = LOG_MODULE_MASK_ALL;
@@ -257,13 +253,9 @@ void log_output(const WCHAR* format, ...)
         narrow[LOG_TEXT_CHARS - 1] = '\0';
         if (settings.toConsole)
             printf("%s", narrow);
-        if (toPort) {
-#ifdef PLAT_HAVE_SERIAL_PORT
-            settings.logPort->write(narrow, static_cast<DWORD>(std::strlen(narrow)));
-#else
+        // The serial-port class is not built: say so instead of writing.
+        if (toPort)
             OutputDebugStringW(u"log_output(): the serial port class is not built; port output dropped\n");
-#endif
-        }
     }
 }
 
