@@ -155,8 +155,8 @@ Reply windowsCommand()
         json.add("hwnd", handleText(top));
         json.add("caption", toUtf8(w->text));
         json.add("class", toUtf8(w->cls->name));
-        if (w->dialog && w->templateId >= 0)
-            json.add("template", w->templateId);
+        if (w->dialog && w->dialog->templateId >= 0)
+            json.add("template", w->dialog->templateId);
         else
             json.addNull("template");
         addHandle(json, "owner", w->owner);
@@ -164,7 +164,7 @@ Reply windowsCommand()
         json.add("visible", (w->style & WS_VISIBLE) != 0);
         json.add("enabled", !(w->style & WS_DISABLED));
         json.add("foreground", system.foreground == top);
-        json.add("box", w->messageBox);
+        json.add("box", w->messageBox() != nullptr);
         reply.lines.push_back(json.str());
     }
     return reply;
@@ -342,13 +342,14 @@ Reply boxesCommand()
     Reply reply;
     for (HWND top : system.topLevel) {
         Window* w = system.find(top);
-        if (!w || !w->messageBox || w->destroying || w->ended)
+        MessageBoxState* box = w ? w->messageBox() : nullptr;
+        if (!box || w->destroying || box->ended)
             continue;
         JsonObject json;
         json.add("box", handleText(top));
-        json.add("text", toUtf8(w->boxText));
+        json.add("text", toUtf8(box->text));
         json.add("caption", toUtf8(w->text));
-        json.add("style", static_cast<long long>(w->boxStyle));
+        json.add("style", static_cast<long long>(box->style));
         addHandle(json, "owner", w->owner);
         json.add("thread", static_cast<long long>(w->thread));
         reply.lines.push_back(json.str());
@@ -390,9 +391,10 @@ Reply answerCommand(const std::string& boxName, const std::string& button)
         Window* box = nullptr;
         for (HWND top : system.topLevel) {
             Window* w = system.find(top);
-            if (!w || !w->messageBox || w->destroying || w->ended)
+            MessageBoxState* state = w ? w->messageBox() : nullptr;
+            if (!state || w->destroying || state->ended)
                 continue;
-            if (byHandle ? reinterpret_cast<HWND>(handle) == top : (w->text == text || w->boxText == text)) {
+            if (byHandle ? reinterpret_cast<HWND>(handle) == top : (w->text == text || state->text == text)) {
                 box = w;
                 break;
             }

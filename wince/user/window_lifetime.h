@@ -1,4 +1,4 @@
-// Window creation and the activation rules, shared by windows, dialogs and boxes.
+// Window creation, shared by CreateWindowExW, dialogs and message boxes.
 #pragma once
 
 #include <functional>
@@ -22,15 +22,5 @@ struct CreateParams {
 };
 
 HWND createWindow(const CreateParams& params);
-
-// The top-level window that holds `hwnd` (itself when it is top-level). Under the lock.
-Window* topLevelOf(WindowSystem& system, HWND hwnd);
-
-// After `leaving` stops being the foreground (hidden or destroyed): its owner, else the
-// topmost other visible top-level window becomes the foreground. Under the lock.
-void activateNextLocked(WindowSystem& system, HWND leaving);
-
-// The client area's origin in screen coordinates. Under the lock.
-POINT clientOrigin(WindowSystem& system, const Window& window);
 
 } // namespace wince::user
