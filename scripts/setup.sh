@@ -2,6 +2,8 @@
 # Installs what the build and the tests need, only what is missing (Debian, as root).
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl)
+# The automation channel's JSON reader and writer (header only).
+packages+=(nlohmann-json3-dev)
 # Peers of the XML engine's benchmarks only (bench/xml); never linked into the programs.
 packages+=(libxml2-dev libtinyxml2-dev libpugixml-dev)
 missing=()

@@ -61,14 +61,14 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + i, argv + argc);
     wince::automation::Client client(socket, connectTimeout);
     if (client.socketPath().empty()) {
-        std::puts("{\"error\":\"no socket: give --socket or set WINCE_AUTOMATION\"}");
+        std::puts(wince::automation::JsonObject().add("error", "no socket: give --socket or set WINCE_AUTOMATION").str().c_str());
         return 1;
     }
     wince::automation::Result result = client.command(args);
     for (const auto& line : result.text)
         std::puts(line.c_str());
     if (!result.ok) {
-        std::puts(("{\"error\":" + wince::automation::jsonString(result.error) + "}").c_str());
+        std::puts(wince::automation::JsonObject().add("error", result.error).str().c_str());
         return 1;
     }
     return 0;

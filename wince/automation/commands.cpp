@@ -76,14 +76,6 @@ bool checkable(DWORD style)
     return false;
 }
 
-std::string jsonArray(const std::vector<std::string>& items)
-{
-    std::string out = "[";
-    for (size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + items[i];
-    return out + "]";
-}
-
 std::string describeControl(const Window& control)
 {
     JsonObject json;
@@ -98,46 +90,42 @@ std::string describeControl(const Window& control)
     else
         json.addNull("checked");
     auto lines = [](const std::vector<ListLine>& source, int current) {
-        std::vector<std::string> out;
+        JsonValue out = JsonValue::array();
         for (size_t i = 0; i < source.size(); ++i)
-            out.push_back(JsonObject()
-                              .add("text", toUtf8(source[i].text))
-                              .add("data", static_cast<long long>(source[i].data))
-                              .add("selected", static_cast<int>(i) == current)
-                              .str());
-        return jsonArray(out);
+            out.push_back({ { "text", toUtf8(source[i].text) },
+                            { "data", static_cast<long long>(source[i].data) },
+                            { "selected", static_cast<int>(i) == current } });
+        return out;
     };
     if (auto* list = control.state<ListBoxState>()) {
-        json.addRaw("lines", lines(list->lines, list->current));
+        json.addValue("lines", lines(list->lines, list->current));
     } else if (auto* combo = control.state<ComboBoxState>()) {
-        json.addRaw("lines", lines(combo->lines, combo->current));
+        json.addValue("lines", lines(combo->lines, combo->current));
     } else if (auto* view = control.state<ListViewState>()) {
-        std::vector<std::string> columns, rows;
+        JsonValue columns = JsonValue::array(), rows = JsonValue::array();
         for (const auto& column : view->columns)
-            columns.push_back(jsonString(toUtf8(column.text)));
+            columns.push_back(toUtf8(column.text));
         for (const auto& item : view->items) {
-            std::vector<std::string> cells;
+            JsonValue cells = JsonValue::array();
             if (view->columns.empty()) {
-                cells.push_back(jsonString(toUtf8(item.texts[0])));
+                cells.push_back(toUtf8(item.texts[0]));
             } else {
                 for (const auto& column : view->columns) {
                     auto sub = static_cast<size_t>(column.subItem);
-                    cells.push_back(jsonString(sub < item.texts.size() ? toUtf8(item.texts[sub]) : std::string()));
+                    cells.push_back(sub < item.texts.size() ? toUtf8(item.texts[sub]) : std::string());
                 }
             }
-            rows.push_back(JsonObject()
-                               .addRaw("cells", jsonArray(cells))
-                               .add("data", static_cast<long long>(item.param))
-                               .add("selected", (item.state & LVIS_SELECTED) != 0)
-                               .str());
+            rows.push_back({ { "cells", std::move(cells) },
+                             { "data", static_cast<long long>(item.param) },
+                             { "selected", (item.state & LVIS_SELECTED) != 0 } });
         }
         static const char* views[] = { "icon", "report", "smallicon", "list" };
         json.add("view", views[control.style & LVS_TYPEMASK]);
-        json.addRaw("columns", jsonArray(columns));
-        json.addRaw("rows", jsonArray(rows));
+        json.addValue("columns", std::move(columns));
+        json.addValue("rows", std::move(rows));
     } else if (auto* bar = control.state<ProgressState>()) {
         json.add("position", bar->position);
-        json.addRaw("range", "[" + std::to_string(bar->low) + "," + std::to_string(bar->high) + "]");
+        json.addValue("range", JsonValue::array({ bar->low, bar->high }));
     }
     return json.str();
 }
@@ -155,8 +143,8 @@ Reply windowsCommand()
         json.add("hwnd", handleText(top));
         json.add("caption", toUtf8(w->text));
         json.add("class", toUtf8(w->cls->name));
-        if (w->dialog && w->templateId >= 0)
-            json.add("template", w->templateId);
+        if (w->dialog && w->dialog->templateId >= 0)
+            json.add("template", w->dialog->templateId);
         else
             json.addNull("template");
         addHandle(json, "owner", w->owner);
@@ -164,7 +152,7 @@ Reply windowsCommand()
         json.add("visible", (w->style & WS_VISIBLE) != 0);
         json.add("enabled", !(w->style & WS_DISABLED));
         json.add("foreground", system.foreground == top);
-        json.add("box", w->messageBox);
+        json.add("box", w->messageBox() != nullptr);
         reply.lines.push_back(json.str());
     }
     return reply;
@@ -342,13 +330,14 @@ Reply boxesCommand()
     Reply reply;
     for (HWND top : system.topLevel) {
         Window* w = system.find(top);
-        if (!w || !w->messageBox || w->destroying || w->ended)
+        MessageBoxState* box = w ? w->messageBox() : nullptr;
+        if (!box || w->destroying || box->ended)
             continue;
         JsonObject json;
         json.add("box", handleText(top));
-        json.add("text", toUtf8(w->boxText));
+        json.add("text", toUtf8(box->text));
         json.add("caption", toUtf8(w->text));
-        json.add("style", static_cast<long long>(w->boxStyle));
+        json.add("style", static_cast<long long>(box->style));
         addHandle(json, "owner", w->owner);
         json.add("thread", static_cast<long long>(w->thread));
         reply.lines.push_back(json.str());
@@ -390,9 +379,10 @@ Reply answerCommand(const std::string& boxName, const std::string& button)
         Window* box = nullptr;
         for (HWND top : system.topLevel) {
             Window* w = system.find(top);
-            if (!w || !w->messageBox || w->destroying || w->ended)
+            MessageBoxState* state = w ? w->messageBox() : nullptr;
+            if (!state || w->destroying || state->ended)
                 continue;
-            if (byHandle ? reinterpret_cast<HWND>(handle) == top : (w->text == text || w->boxText == text)) {
+            if (byHandle ? reinterpret_cast<HWND>(handle) == top : (w->text == text || state->text == text)) {
                 box = w;
                 break;
             }

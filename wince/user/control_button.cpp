@@ -3,7 +3,6 @@
 #include "control_states.h"
 #include "dialog_internal.h"
 
-#include <wince/display.h>
 
 namespace wince::user {
 namespace {
@@ -40,7 +39,7 @@ void setCheck(HWND hwnd, UINT check)
         s.check = check;
     });
     if (changed)
-        reportChange(hwnd, static_cast<int>(wince::display::Change::State));
+        reportChange(hwnd, Change::State);
 }
 
 // What a click does before the parent hears of it.
@@ -125,7 +124,7 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         withState<ButtonState>(hwnd, [&](Window& w, ButtonState&) {
             w.style = (w.style & ~static_cast<DWORD>(0xFFFF)) | (static_cast<DWORD>(wParam) & 0xFFFF);
         });
-        reportChange(hwnd, static_cast<int>(wince::display::Change::State));
+        reportChange(hwnd, Change::State);
         return 0;
     case WM_GETDLGCODE: {
         DWORD type = typeOf(styleOf(hwnd));

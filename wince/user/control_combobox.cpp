@@ -4,7 +4,6 @@
 #include "control_common.h"
 #include "list_lines.h"
 
-#include <wince/display.h>
 
 namespace wince::user {
 namespace {
@@ -30,7 +29,7 @@ void showSelection(Window& w, ComboBoxState& s)
 
 void changed(HWND hwnd)
 {
-    reportChange(hwnd, static_cast<int>(wince::display::Change::Content));
+    reportChange(hwnd, Change::Content);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include <wince/display.h>
 
 namespace wince::user {
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "controls_internal.h"
+#include "window_changes.h"
 
 namespace wince::user {
 

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 
-#include <wince/display.h>
 
 namespace wince::user {
 namespace {
 
 void changed(HWND hwnd)
 {
-    reportChange(hwnd, static_cast<int>(wince::display::Change::Text));
+    reportChange(hwnd, Change::Text);
     notifyParent(hwnd, EN_UPDATE);
     notifyParent(hwnd, EN_CHANGE);
 }

@@ -2,7 +2,6 @@
 #include "control_common.h"
 #include "list_lines.h"
 
-#include <wince/display.h>
 
 namespace wince::user {
 namespace {
@@ -16,7 +15,7 @@ bool sorted(const Window& w)
 
 void contentChanged(HWND hwnd)
 {
-    reportChange(hwnd, static_cast<int>(wince::display::Change::Content));
+    reportChange(hwnd, Change::Content);
 }
 
 template <typename F> LRESULT withList(HWND hwnd, F&& f)

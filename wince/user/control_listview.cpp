@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include <wince/display.h>
 
 namespace wince::user {
 namespace {
@@ -84,7 +83,7 @@ void notifyChanges(HWND hwnd, const std::vector<StateChange>& changes)
         if (parent)
             SendMessageW(parent, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&nm));
     }
-    reportChange(hwnd, static_cast<int>(wince::display::Change::Content));
+    reportChange(hwnd, Change::Content);
 }
 
 template <typename F> LRESULT withView(HWND hwnd, LRESULT failure, F&& f)
@@ -96,7 +95,7 @@ template <typename F> LRESULT withView(HWND hwnd, LRESULT failure, F&& f)
 
 void contentChanged(HWND hwnd)
 {
-    reportChange(hwnd, static_cast<int>(wince::display::Change::Content));
+    reportChange(hwnd, Change::Content);
 }
 
 LRESULT insertItem(HWND hwnd, const LVITEMW* lv)
@@ -517,7 +516,7 @@ LRESULT listViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             w.style = (w.style & ~static_cast<DWORD>(LVS_TYPEMASK)) | static_cast<DWORD>(wParam);
             return 1;
         });
-        reportChange(hwnd, static_cast<int>(wince::display::Change::State));
+        reportChange(hwnd, Change::State);
         return 1;
     }
     case LVM_GETVIEW:

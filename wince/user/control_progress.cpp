@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include <wince/display.h>
 
 namespace wince::user {
 namespace {
@@ -14,7 +13,7 @@ template <typename F> LRESULT withBar(HWND hwnd, F&& f)
     LRESULT result = 0;
     bool found = withState<ProgressState>(hwnd, [&](Window&, ProgressState& s) { result = f(s); });
     if (found)
-        reportChange(hwnd, static_cast<int>(wince::display::Change::Content));
+        reportChange(hwnd, Change::Content);
     return result;
 }
 

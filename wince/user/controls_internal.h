@@ -21,7 +21,4 @@ constexpr UINT WM_WINCE_TAPITEM = 0x03E0;
 // Sends WM_COMMAND (id, code) from a control to its parent.
 void notifyParent(HWND control, UINT code);
 
-// Reports a change to the display backend (no lock held).
-void reportChange(HWND hwnd, int change);
-
 } // namespace wince::user

@@ -1,8 +1,10 @@
-// Dialogs from templates: creation, the modal loop, the dialog manager's defaults and
-// the dialog item helpers.
+// Dialogs from templates: creation, the modal loop and the dialog manager's defaults
+// (the item helpers are in dialog_items.cpp).
 #include "dialog_internal.h"
-#include "window_ops.h"
 #include "controls_internal.h"
+#include "window_geometry.h"
+#include "window_hierarchy.h"
+#include "window_lifetime.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -61,14 +63,16 @@ bool running(HWND dialog)
     auto& system = WindowSystem::get();
     std::lock_guard guard(system.lock);
     Window* window = system.find(dialog);
-    return window && !window->ended;
+    return window && window->dialog && !window->dialog->ended;
 }
 
 } // namespace
 
 HWND createDialog(HINSTANCE instance, const wince::res::Dialog& tmpl, HWND owner, DLGPROC proc, LPARAM param,
-                  bool show, const std::function<void(Window&)>& prepare)
+                  bool show, std::unique_ptr<DialogState> state, const std::function<void(Window&)>& prepare)
 {
+    if (!state)
+        state = std::make_unique<DialogState>();
     int bx, by;
     baseUnits(tmpl.font ? tmpl.pointSize : 8, bx, by);
     const bool caption = (tmpl.style & WS_CAPTION) == WS_CAPTION;
@@ -99,10 +103,10 @@ HWND createDialog(HINSTANCE instance, const wince::res::Dialog& tmpl, HWND owner
     params.parent = owner;
     params.instance = instance;
     params.prepare = [&](Window& w) {
-        w.dialog = true;
-        w.templateId = tmpl.id;
-        w.baseX = bx;
-        w.baseY = by;
+        state->templateId = tmpl.id;
+        state->baseX = bx;
+        state->baseY = by;
+        w.dialog = std::move(state);
         if (prepare)
             prepare(w);
     };
@@ -113,7 +117,7 @@ HWND createDialog(HINSTANCE instance, const wince::res::Dialog& tmpl, HWND owner
         auto& system = WindowSystem::get();
         std::lock_guard guard(system.lock);
         if (Window* w = system.find(hwnd))
-            w->dlgProc = proc;
+            w->dialog->proc = proc;
     }
     HFONT font = dialogFont(tmpl.font, tmpl.pointSize);
     int defId = 0;
@@ -144,7 +148,7 @@ HWND createDialog(HINSTANCE instance, const wince::res::Dialog& tmpl, HWND owner
         auto& system = WindowSystem::get();
         std::lock_guard guard(system.lock);
         if (Window* w = system.find(hwnd))
-            w->defId = defId;
+            w->dialog->defId = defId;
     }
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (SendMessageW(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param) && focus && IsWindow(focus))
@@ -155,7 +159,7 @@ HWND createDialog(HINSTANCE instance, const wince::res::Dialog& tmpl, HWND owner
 }
 
 INT_PTR runModal(HINSTANCE instance, const wince::res::Dialog& tmpl, HWND owner, DLGPROC proc, LPARAM param,
-                 const std::function<void(Window&)>& prepare)
+                 std::unique_ptr<DialogState> state, const std::function<void(Window&)>& prepare)
 {
     auto& system = WindowSystem::get();
     HWND disabled = nullptr;
@@ -163,8 +167,8 @@ INT_PTR runModal(HINSTANCE instance, const wince::res::Dialog& tmpl, HWND owner,
         EnableWindow(owner, FALSE);
         disabled = owner;
     }
-    HWND dialog = createDialog(instance, tmpl, owner, proc, param, true, [&](Window& w) {
-        w.disabledOwner = disabled;
+    HWND dialog = createDialog(instance, tmpl, owner, proc, param, true, std::move(state), [&](Window& w) {
+        w.dialog->disabledOwner = disabled;
         if (prepare)
             prepare(w);
     });
@@ -192,8 +196,8 @@ INT_PTR runModal(HINSTANCE instance, const wince::res::Dialog& tmpl, HWND owner,
     {
         std::lock_guard guard(system.lock);
         if (Window* w = system.find(dialog)) {
-            result = w->result;
-            stillDisabled = std::exchange(w->disabledOwner, nullptr);
+            result = w->dialog->result;
+            stillDisabled = std::exchange(w->dialog->disabledOwner, nullptr);
         }
     }
     if (stillDisabled)
@@ -201,37 +205,6 @@ INT_PTR runModal(HINSTANCE instance, const wince::res::Dialog& tmpl, HWND owner,
     if (IsWindow(dialog))
         DestroyWindow(dialog);
     return result;
-}
-
-std::vector<HWND> groupOf(HWND control)
-{
-    auto& system = WindowSystem::get();
-    std::lock_guard guard(system.lock);
-    Window* window = system.find(control);
-    if (!window || !window->isChild())
-        return {};
-    Window* parent = system.find(window->parent);
-    if (!parent)
-        return {};
-    const auto& siblings = parent->children;
-    auto at = std::find(siblings.begin(), siblings.end(), control);
-    if (at == siblings.end())
-        return {};
-    auto start = at;
-    while (start != siblings.begin()) {
-        Window* w = system.find(*start);
-        if (w && (w->style & WS_GROUP))
-            break;
-        --start;
-    }
-    std::vector<HWND> group { *start };
-    for (auto it = start + 1; it != siblings.end(); ++it) {
-        Window* w = system.find(*it);
-        if (w && (w->style & WS_GROUP))
-            break;
-        group.push_back(*it);
-    }
-    return group;
 }
 
 // The window procedure of the dialog class: the dialog's DLGPROC first, then the dialog
@@ -242,9 +215,9 @@ LRESULT dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     DLGPROC proc = nullptr;
     {
         std::lock_guard guard(system.lock);
-        if (Window* w = system.find(hwnd)) {
-            proc = w->dlgProc;
-            w->msgResult = 0;
+        if (Window* w = system.find(hwnd); w && w->dialog) {
+            proc = w->dialog->proc;
+            w->dialog->msgResult = 0;
         }
     }
     if (proc) {
@@ -254,7 +227,7 @@ LRESULT dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                 return handled;
             std::lock_guard guard(system.lock);
             Window* w = system.find(hwnd);
-            return w ? w->msgResult : 0;
+            return w && w->dialog ? w->dialog->msgResult : 0;
         }
     }
     switch (message) {
@@ -265,12 +238,12 @@ LRESULT dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case DM_GETDEFID: {
         std::lock_guard guard(system.lock);
         Window* w = system.find(hwnd);
-        return (w && w->defId) ? MAKELRESULT(w->defId, DC_HASDEFID) : 0;
+        return (w && w->dialog && w->dialog->defId) ? MAKELRESULT(w->dialog->defId, DC_HASDEFID) : 0;
     }
     case DM_SETDEFID: {
         std::lock_guard guard(system.lock);
-        if (Window* w = system.find(hwnd))
-            w->defId = static_cast<int>(wParam);
+        if (Window* w = system.find(hwnd); w && w->dialog)
+            w->dialog->defId = static_cast<int>(wParam);
         return TRUE;
     }
     case WM_SETFONT: {
@@ -354,9 +327,9 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult)
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
-        w->ended = true;
-        w->result = nResult;
-        owner = std::exchange(w->disabledOwner, nullptr);
+        w->dialog->ended = true;
+        w->dialog->result = nResult;
+        owner = std::exchange(w->dialog->disabledOwner, nullptr);
         system.bump();
     }
     if (owner)
@@ -419,10 +392,10 @@ BOOL MapDialogRect(HWND hDlg, LPRECT lpRect)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    lpRect->left = mulDiv(lpRect->left, w->baseX, 4);
-    lpRect->right = mulDiv(lpRect->right, w->baseX, 4);
-    lpRect->top = mulDiv(lpRect->top, w->baseY, 8);
-    lpRect->bottom = mulDiv(lpRect->bottom, w->baseY, 8);
+    lpRect->left = mulDiv(lpRect->left, w->dialog->baseX, 4);
+    lpRect->right = mulDiv(lpRect->right, w->dialog->baseX, 4);
+    lpRect->top = mulDiv(lpRect->top, w->dialog->baseY, 8);
+    lpRect->bottom = mulDiv(lpRect->bottom, w->dialog->baseY, 8);
     return TRUE;
 }
 
@@ -431,150 +404,4 @@ LONG GetDialogBaseUnits(void)
     int x, y;
     baseUnits(8, x, y);
     return MAKELONG(x, y);
-}
-
-HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
-{
-    auto& system = WindowSystem::get();
-    std::lock_guard guard(system.lock);
-    Window* w = system.find(hDlg);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    for (HWND child : w->children) {
-        Window* c = system.find(child);
-        if (c && c->id == nIDDlgItem)
-            return child;
-    }
-    SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
-    return nullptr;
-}
-
-int GetDlgCtrlID(HWND hWnd)
-{
-    auto& system = WindowSystem::get();
-    std::lock_guard guard(system.lock);
-    Window* w = system.find(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    return w->isChild() ? w->id : 0;
-}
-
-LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    HWND item = GetDlgItem(hDlg, nIDDlgItem);
-    return item ? SendMessageW(item, Msg, wParam, lParam) : 0;
-}
-
-BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString)
-{
-    HWND item = GetDlgItem(hDlg, nIDDlgItem);
-    return item ? SetWindowTextW(item, lpString) : FALSE;
-}
-
-UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax)
-{
-    if (lpString && cchMax > 0)
-        lpString[0] = 0;
-    HWND item = GetDlgItem(hDlg, nIDDlgItem);
-    return item ? static_cast<UINT>(GetWindowTextW(item, lpString, cchMax)) : 0;
-}
-
-BOOL SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned)
-{
-    std::string digits = bSigned ? std::to_string(static_cast<int>(uValue)) : std::to_string(uValue);
-    std::u16string text(digits.begin(), digits.end());
-    return SetDlgItemTextW(hDlg, nIDDlgItem, text.c_str());
-}
-
-// GetDlgItemInt: leading blanks and a sign (when signed) are accepted; anything else
-// after the digits, or overflow, fails.
-UINT GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned)
-{
-    if (lpTranslated)
-        *lpTranslated = FALSE;
-    WCHAR buffer[64];
-    if (!GetDlgItemTextW(hDlg, nIDDlgItem, buffer, 64) && !GetDlgItem(hDlg, nIDDlgItem))
-        return 0;
-    const WCHAR* p = buffer;
-    while (*p == u' ')
-        ++p;
-    bool negative = false;
-    if (bSigned && (*p == u'-' || *p == u'+'))
-        negative = *p++ == u'-';
-    if (*p < u'0' || *p > u'9')
-        return 0;
-    long long value = 0;
-    for (; *p >= u'0' && *p <= u'9'; ++p) {
-        value = value * 10 + (*p - u'0');
-        if (value > 0xFFFFFFFFLL)
-            return 0;
-    }
-    if (*p)
-        return 0;
-    if (negative)
-        value = -value;
-    if (bSigned && (value > 0x7FFFFFFFLL || value < -0x80000000LL))
-        return 0;
-    if (lpTranslated)
-        *lpTranslated = TRUE;
-    return static_cast<UINT>(value);
-}
-
-BOOL CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
-{
-    HWND item = GetDlgItem(hDlg, nIDButton);
-    if (!item)
-        return FALSE;
-    SendMessageW(item, BM_SETCHECK, uCheck, 0);
-    return TRUE;
-}
-
-UINT IsDlgButtonChecked(HWND hDlg, int nIDButton)
-{
-    HWND item = GetDlgItem(hDlg, nIDButton);
-    return item ? static_cast<UINT>(SendMessageW(item, BM_GETCHECK, 0, 0)) : 0;
-}
-
-BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
-{
-    std::vector<std::pair<HWND, int>> buttons;
-    {
-        auto& system = WindowSystem::get();
-        std::lock_guard guard(system.lock);
-        Window* w = system.find(hDlg);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        for (HWND child : w->children)
-            if (Window* c = system.find(child); c && c->id >= nIDFirstButton && c->id <= nIDLastButton)
-                buttons.emplace_back(child, c->id);
-    }
-    for (auto [button, id] : buttons)
-        SendMessageW(button, BM_SETCHECK, id == nIDCheckButton ? BST_CHECKED : BST_UNCHECKED, 0);
-    return TRUE;
-}
-
-HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
-{
-    if (!IsChild(hDlg, hCtl)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    std::vector<HWND> group = groupOf(hCtl);
-    auto at = std::find(group.begin(), group.end(), hCtl);
-    if (at == group.end())
-        return hCtl;
-    size_t index = static_cast<size_t>(at - group.begin());
-    size_t n = group.size();
-    for (size_t step = 1; step < n; ++step) {
-        HWND candidate = group[bPrevious ? (index + n - step) % n : (index + step) % n];
-        if (IsWindowVisible(candidate) && IsWindowEnabled(candidate))
-            return candidate;
-    }
-    return hCtl;
 }

@@ -1,7 +1,7 @@
 // The program's module path and single-instance activation across the processes of one
 // device. Each first instance listens on a Unix socket in the device's run folder
 // ("user-<pid>.sock"); a later instance asks each of them to bring its window forward.
-#include "window_ops.h"
+#include "window.h"
 #include "utf.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Message boxes: a dialog built from the box's style, with its own modal loop on the
 // calling thread.
 #include "dialog_internal.h"
-#include "window_ops.h"
+#include "window_hierarchy.h"
 
 #include <algorithm>
 #include <vector>
@@ -51,8 +51,8 @@ INT_PTR boxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
         UINT style = 0;
         {
             std::lock_guard guard(system.lock);
-            if (Window* w = system.find(hwnd))
-                style = w->boxStyle;
+            if (Window* w = system.find(hwnd); w && w->messageBox())
+                style = w->messageBox()->style;
         }
         if ((style & MB_TYPEMASK) == MB_OK)
             EndDialog(hwnd, IDOK);
@@ -117,12 +117,12 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
     tmpl.items = items.data();
     tmpl.itemCount = items.size();
 
-    INT_PTR pressed = runModal(nullptr, tmpl, owner, boxProc, 0, [&](Window& w) {
-        w.messageBox = true;
-        w.boxStyle = uType;
-        w.boxText = text;
+    auto box = std::make_unique<MessageBoxState>();
+    box->style = uType;
+    box->text = text;
+    INT_PTR pressed = runModal(nullptr, tmpl, owner, boxProc, 0, std::move(box), [&](Window& w) {
         w.text = caption; // listed as a box from here on: never without its caption
-        w.templateId = -1;
+        w.dialog->templateId = -1;
     });
     return pressed < 0 ? 0 : static_cast<int>(pressed);
 }

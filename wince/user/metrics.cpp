@@ -1,5 +1,5 @@
 // System metrics and parameters of the simulated display and platform (device.ini).
-#include "window.h"
+#include "window_geometry.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,15 @@
 // The window object behind an HWND. Internal to wince_user; every field is read and
-// written under WindowSystem::lock.
+// written under WindowSystem::lock. What only some windows have lives in state objects
+// of its own: a dialog's (DialogState, MessageBoxState for message boxes) and a built-in
+// control's (ControlState).
 #pragma once
 
+#include "dialog_state.h"
 #include "window_system.h"
 
 namespace wince::user {
 
-// The state of a built-in control (list items, check state, ...).
+// The state of a built-in control (list items, check state, ...); control_states.h.
 class ControlState {
 public:
     virtual ~ControlState() = default;
@@ -34,30 +37,12 @@ struct Window {
     uint64_t activation = 0;
     bool destroying = false;
 
-    // Dialogs (and message boxes, which are dialogs).
-    bool dialog = false;
-    DLGPROC dlgProc = nullptr;
-    LONG_PTR msgResult = 0;
-    LONG_PTR dlgUser = 0;
-    int templateId = -1;
-    int baseX = 6;
-    int baseY = 13;
-    int defId = 0;
-    bool ended = false;
-    INT_PTR result = 0;
-    HWND disabledOwner = nullptr; // the owner its modal loop disabled
-
-    bool messageBox = false;
-    UINT boxStyle = 0;
-    std::u16string boxText;
-
-    std::unique_ptr<ControlState> control;
+    std::unique_ptr<DialogState> dialog; // dialogs and message boxes only
+    std::unique_ptr<ControlState> control; // built-in controls only
 
     bool isChild() const { return (style & WS_CHILD) != 0; }
+    MessageBoxState* messageBox() const { return dynamic_cast<MessageBoxState*>(dialog.get()); }
     template <typename T> T* state() const { return dynamic_cast<T*>(control.get()); }
 };
-
-// The height of a caption bar: the part of a WS_CAPTION window outside its client area.
-constexpr int kCaptionHeight = 26;
 
 } // namespace wince::user

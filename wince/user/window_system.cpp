@@ -1,42 +1,17 @@
 // The window table, the thread queues and their lifetime.
 #include "window.h"
-#include "controls_internal.h"
+#include "window_changes.h"
 
 #include <algorithm>
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
 
-#include <wince/display.h>
-
 namespace wince::user {
-
-namespace {
-struct Builtin {
-    const char16_t* name;
-    WNDPROC proc;
-};
-const Builtin kBuiltins[] = {
-    { u"BUTTON", buttonProc },
-    { u"STATIC", staticProc },
-    { u"EDIT", editProc },
-    { u"LISTBOX", listBoxProc },
-    { u"COMBOBOX", comboBoxProc },
-    { u"SysListView32", listViewProc },
-    { u"msctls_progress32", progressProc },
-    { u"Dialog", dialogProc },
-};
-} // namespace
 
 WindowSystem::WindowSystem()
 {
-    for (const auto& builtin : kBuiltins) {
-        auto cls = std::make_shared<WindowClass>();
-        cls->name = builtin.name;
-        cls->proc = builtin.proc;
-        cls->builtin = true;
-        classes.push_back(std::move(cls));
-    }
+    registerBuiltinClasses(*this);
 }
 
 WindowSystem& WindowSystem::get()
@@ -58,12 +33,12 @@ std::shared_ptr<Window> WindowSystem::findShared(HWND hwnd) const
     return it == windows.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<const WindowClass> WindowSystem::findClass(std::u16string_view name) const
+Window* WindowSystem::lookup(HWND hwnd) const
 {
-    for (const auto& cls : classes)
-        if (equalsNoCase(cls->name, name))
-            return cls;
-    return nullptr;
+    Window* window = find(hwnd);
+    if (!window)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return window;
 }
 
 namespace {
@@ -103,7 +78,7 @@ void endQueue(const std::shared_ptr<ThreadQueue>& queue)
         system.bump();
     }
     for (HWND hwnd : removed)
-        reportChange(hwnd, static_cast<int>(wince::display::Change::Destroyed));
+        reportChange(hwnd, Change::Destroyed);
 }
 
 struct QueueHolder {
@@ -212,24 +187,6 @@ bool equalsNoCase(std::u16string_view a, std::u16string_view b)
 bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix)
 {
     return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-void activateLocked(WindowSystem& system, Window& window)
-{
-    window.activation = ++system.activationSerial;
-    auto it = std::find(system.topLevel.begin(), system.topLevel.end(), window.hwnd);
-    if (it != system.topLevel.end()) {
-        system.topLevel.erase(it);
-        system.topLevel.insert(system.topLevel.begin(), window.hwnd);
-    }
-    system.foreground = window.hwnd;
-    window.queue->active = window.hwnd;
-    system.bump();
-}
-
-void reportChange(HWND hwnd, int change)
-{
-    wince::display::backend().windowChanged(hwnd, static_cast<wince::display::Change>(change));
 }
 
 } // namespace wince::user

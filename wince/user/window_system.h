@@ -78,13 +78,19 @@ public:
 
     // Under `lock`.
     Window* find(HWND hwnd) const;
+    // find, failing with ERROR_INVALID_WINDOW_HANDLE when the window does not exist.
+    Window* lookup(HWND hwnd) const;
     std::shared_ptr<Window> findShared(HWND hwnd) const;
+    // The class registry (window_class.cpp), case-insensitive by name.
     std::shared_ptr<const WindowClass> findClass(std::u16string_view name) const;
     void bump() { activity.fetch_add(1, std::memory_order_relaxed); }
 
 private:
     WindowSystem();
 };
+
+// The built-in classes (BUTTON, EDIT, Dialog, ...), registered when the system is made.
+void registerBuiltinClasses(WindowSystem& system);
 
 // The calling thread's queue, created on first use; it ends with the thread, taking
 // the thread's windows with it and releasing senders that wait on it.
@@ -104,8 +110,5 @@ bool inSentMessage();
 char16_t upperCase(char16_t c);
 bool equalsNoCase(std::u16string_view a, std::u16string_view b);
 bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix);
-
-// Activation (under `lock`): stamps the window, raises it and makes it the foreground.
-void activateLocked(WindowSystem& system, Window& window);
 
 } // namespace wince::user

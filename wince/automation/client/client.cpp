@@ -39,7 +39,7 @@ bool readExitFile(const std::string& socket, Result& result)
     if (!(in >> code))
         return false;
     result.ok = true;
-    result.text.push_back("{\"exit_code\":" + std::to_string(code) + "}");
+    result.text.push_back(JsonObject().add("exit_code", code).str());
     result.lines.push_back(Json::parse(result.text.back()));
     return true;
 }

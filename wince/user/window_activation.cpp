@@ -1,0 +1,145 @@
+// Activation, the foreground window and the keyboard focus.
+#include "window_activation.h"
+#include "window_changes.h"
+#include "window_hierarchy.h"
+
+#include <algorithm>
+
+namespace wince::user {
+
+void activateLocked(WindowSystem& system, Window& window)
+{
+    window.activation = ++system.activationSerial;
+    auto it = std::find(system.topLevel.begin(), system.topLevel.end(), window.hwnd);
+    if (it != system.topLevel.end()) {
+        system.topLevel.erase(it);
+        system.topLevel.insert(system.topLevel.begin(), window.hwnd);
+    }
+    system.foreground = window.hwnd;
+    window.queue->active = window.hwnd;
+    system.bump();
+}
+
+void activateNextLocked(WindowSystem& system, HWND leaving)
+{
+    Window* gone = system.find(leaving);
+    if (system.foreground != leaving)
+        return;
+    system.foreground = nullptr;
+    if (gone && gone->owner) {
+        Window* owner = system.find(gone->owner);
+        if (owner && !owner->destroying && (owner->style & WS_VISIBLE)) {
+            activateLocked(system, *owner);
+            return;
+        }
+    }
+    for (HWND top : system.topLevel) {
+        Window* w = system.find(top);
+        if (top != leaving && w && !w->destroying && (w->style & WS_VISIBLE)) {
+            activateLocked(system, *w);
+            return;
+        }
+    }
+}
+
+} // namespace wince::user
+
+using namespace wince::user;
+
+BOOL SetForegroundWindow(HWND hWnd)
+{
+    auto& system = WindowSystem::get();
+    {
+        std::lock_guard guard(system.lock);
+        Window* window = topLevelOf(system, hWnd);
+        if (!window) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        activateLocked(system, *window);
+        hWnd = window->hwnd;
+    }
+    reportChange(hWnd, Change::Activation);
+    return TRUE;
+}
+
+HWND GetForegroundWindow(void)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    return system.foreground;
+}
+
+HWND SetActiveWindow(HWND hWnd)
+{
+    auto& system = WindowSystem::get();
+    auto queue = currentQueue();
+    HWND previous;
+    {
+        std::lock_guard guard(system.lock);
+        Window* window = topLevelOf(system, hWnd);
+        if (!window) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        previous = system.find(queue->active) ? queue->active : nullptr;
+        activateLocked(system, *window);
+        hWnd = window->hwnd;
+    }
+    reportChange(hWnd, Change::Activation);
+    return previous;
+}
+
+HWND GetActiveWindow(void)
+{
+    auto& system = WindowSystem::get();
+    auto queue = currentQueue();
+    std::lock_guard guard(system.lock);
+    return system.find(queue->active) ? queue->active : nullptr;
+}
+
+HWND GetLastActivePopup(HWND hWnd)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Window* window = system.lookup(hWnd);
+    if (!window)
+        return nullptr;
+    if (window->isChild() || window->owner)
+        return hWnd;
+    Window* best = window;
+    for (HWND top : system.topLevel) {
+        Window* candidate = system.find(top);
+        if (!candidate || candidate == window || candidate->destroying || !(candidate->style & WS_VISIBLE))
+            continue;
+        bool owned = false;
+        for (Window* w = system.find(candidate->owner); w; w = system.find(w->owner))
+            if (w == window) {
+                owned = true;
+                break;
+            }
+        if (owned && candidate->activation > best->activation)
+            best = candidate;
+    }
+    return best->hwnd;
+}
+
+HWND SetFocus(HWND hWnd)
+{
+    auto& system = WindowSystem::get();
+    auto queue = currentQueue();
+    std::lock_guard guard(system.lock);
+    if (hWnd && !system.lookup(hWnd))
+        return nullptr;
+    HWND previous = system.find(queue->focus) ? queue->focus : nullptr;
+    queue->focus = hWnd;
+    return previous;
+}
+
+HWND GetFocus(void)
+{
+    auto& system = WindowSystem::get();
+    auto queue = currentQueue();
+    std::lock_guard guard(system.lock);
+    return system.find(queue->focus) ? queue->focus : nullptr;
+}

@@ -1,0 +1,156 @@
+// The window tree: parents and owners, siblings in z-order, and the enumerations.
+#include "window_hierarchy.h"
+
+#include <algorithm>
+
+namespace wince::user {
+
+Window* topLevelOf(WindowSystem& system, HWND hwnd)
+{
+    Window* window = system.find(hwnd);
+    while (window && window->isChild())
+        window = system.find(window->parent);
+    return window;
+}
+
+} // namespace wince::user
+
+using namespace wince::user;
+
+// GetParent: the parent of a child window, the owner of a WS_POPUP window, else null.
+HWND GetParent(HWND hWnd)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Window* window = system.lookup(hWnd);
+    if (!window)
+        return nullptr;
+    if (window->isChild())
+        return window->parent;
+    return (window->style & WS_POPUP) ? window->owner : nullptr;
+}
+
+HWND GetWindow(HWND hWnd, UINT uCmd)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Window* window = system.lookup(hWnd);
+    if (!window)
+        return nullptr;
+    if (uCmd == GW_CHILD)
+        return window->children.empty() ? nullptr : window->children.front();
+    if (uCmd == GW_OWNER)
+        return window->isChild() ? nullptr : window->owner;
+    const std::vector<HWND>* siblings = &system.topLevel;
+    if (window->isChild()) {
+        Window* parent = system.find(window->parent);
+        if (!parent)
+            return nullptr;
+        siblings = &parent->children;
+    }
+    auto it = std::find(siblings->begin(), siblings->end(), hWnd);
+    switch (uCmd) {
+    case GW_HWNDFIRST:
+        return siblings->front();
+    case GW_HWNDLAST:
+        return siblings->back();
+    case GW_HWNDNEXT:
+        return (it == siblings->end() || it + 1 == siblings->end()) ? nullptr : *(it + 1);
+    case GW_HWNDPREV:
+        return (it == siblings->end() || it == siblings->begin()) ? nullptr : *(it - 1);
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+}
+
+BOOL IsChild(HWND hWndParent, HWND hWnd)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Window* window = system.find(hWnd);
+    while (window && window->isChild()) {
+        if (window->parent == hWndParent)
+            return TRUE;
+        window = system.find(window->parent);
+    }
+    return FALSE;
+}
+
+HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    for (HWND top : system.topLevel) {
+        Window* window = system.find(top);
+        if (!window || window->destroying)
+            continue;
+        if (lpClassName && !equalsNoCase(window->cls->name, lpClassName))
+            continue;
+        if (lpWindowName && !equalsNoCase(window->text, lpWindowName))
+            continue;
+        return top;
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+}
+
+BOOL EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam)
+{
+    if (!lpEnumFunc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<HWND> snapshot;
+    {
+        auto& system = WindowSystem::get();
+        std::lock_guard guard(system.lock);
+        snapshot = system.topLevel;
+    }
+    for (HWND hwnd : snapshot)
+        if (IsWindow(hwnd) && !lpEnumFunc(hwnd, lParam))
+            break;
+    return TRUE;
+}
+
+namespace {
+void collectDescendants(WindowSystem& system, HWND hwnd, std::vector<HWND>& out)
+{
+    Window* window = system.find(hwnd);
+    if (!window)
+        return;
+    for (HWND child : window->children) {
+        out.push_back(child);
+        collectDescendants(system, child, out);
+    }
+}
+} // namespace
+
+BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam)
+{
+    if (!lpEnumFunc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<HWND> snapshot;
+    {
+        auto& system = WindowSystem::get();
+        std::lock_guard guard(system.lock);
+        collectDescendants(system, hWndParent, snapshot);
+    }
+    for (HWND hwnd : snapshot)
+        if (IsWindow(hwnd) && !lpEnumFunc(hwnd, lParam))
+            break;
+    return TRUE;
+}
+
+DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Window* window = system.lookup(hWnd);
+    if (!window)
+        return 0;
+    if (lpdwProcessId)
+        *lpdwProcessId = GetCurrentProcessId();
+    return window->thread;
+}
