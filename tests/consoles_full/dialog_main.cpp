@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "KavrenLoader.h"
-#include "LibraryEvents.h"
+#include "LibraryCallbacks.h"
 
 namespace {
 
