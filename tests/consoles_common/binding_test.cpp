@@ -72,7 +72,7 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.what;
 }
 
-class Binding : public ::testing::TestWithParam<Case> {
+class KavrenBinding : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
@@ -90,7 +90,7 @@ protected:
     HMODULE m_hModule = nullptr;
 };
 
-TEST_P(Binding, BindsByTheRulesInTheGivenOrder)
+TEST_P(KavrenBinding, BindsByTheRulesInTheGivenOrder)
 {
     const Case& c = GetParam();
     if (!c.hidden.empty()) {
@@ -113,7 +113,7 @@ TEST_P(Binding, BindsByTheRulesInTheGivenOrder)
 
 const std::u16string kReady = u"[KAVREN][API]Ready\r\n";
 
-INSTANTIATE_TEST_SUITE_P(Cases, Binding,
+INSTANTIATE_TEST_SUITE_P(Cases, KavrenBinding,
     ::testing::Values(
         Case { "ReportEverythingFound", kReport, "", { true, true, true, true }, { kReady }, TRUE },
         Case { "ReportMissesInLookupOrderAndGoOn", kReport, "KAVREN_Connect KAVREN_UnInit",
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Binding,
         Case { "StopAtTheFirstName", kStop, "KAVREN_Init", { false, false, false, false }, {}, FALSE }),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(BindingAbsent, BoxWhenTheRulesAskForOne)
+TEST(KavrenBindingAbsent, BoxWhenTheRulesAskForOne)
 {
     wince::fault::set("LoadLibraryW", 0, ERROR_MOD_NOT_FOUND, 1);
     auto loaded = std::async(std::launch::async, [] { return LoadKavrenLibrary(kReport); });
@@ -145,7 +145,7 @@ TEST(BindingAbsent, BoxWhenTheRulesAskForOne)
     EXPECT_EQ(loaded.get(), nullptr);
 }
 
-TEST(BindingAbsent, SilentWhenTheRulesAskForNone)
+TEST(KavrenBindingAbsent, SilentWhenTheRulesAskForNone)
 {
     wince::fault::set("LoadLibraryW", 0, ERROR_MOD_NOT_FOUND, 1);
     size_t from = wince::debug::entries().size();
@@ -161,7 +161,7 @@ TEST(BindingAbsent, SilentWhenTheRulesAskForNone)
     EXPECT_TRUE(bindingLines(from).empty());
 }
 
-TEST(BindingAbsent, FreeingNoLibraryDoesNothing)
+TEST(KavrenBindingAbsent, FreeingNoLibraryDoesNothing)
 {
     SetLastError(ERROR_SUCCESS);
     FreeKavrenLibrary(nullptr);
