@@ -1,24 +1,15 @@
-// CKavrenLoader: loading KAVREN.dll and binding its entry points.
+// CKavrenLoader: the full edition's table of KAVREN.dll and the order it is bound in.
 #include "KavrenLoader.h"
 
 #include <iterator>
 
+#include "KavrenBinding.h"
+
 namespace {
 
-// One field of the table: its entry point's name and how to store and test it.
-struct Field {
-    LPCWSTR name;
-    void (*store)(CKavrenLoader& loader, FARPROC proc);
-    bool (*isBound)(const CKavrenLoader& loader);
-};
-
-#define KAVREN_FIELD_ENTRY(name, result, params)                                                                    \
-    { u"KAVREN_" #name,                                                                                              \
-      [](CKavrenLoader& loader, FARPROC proc) { loader.KAVREN_##name = reinterpret_cast<PFN_KAVREN_##name>(proc); }, \
-      [](const CKavrenLoader& loader) { return loader.KAVREN_##name != nullptr; } },
-
 // In field order: kFields[n - 1] is field n.
-const Field kFields[] = { KAVREN_ENTRY_POINTS(KAVREN_FIELD_ENTRY) };
+#define KAVREN_FIELD_ENTRY(name, result, params) KAVREN_BINDING_FIELD(CKavrenLoader, name),
+constexpr KavrenField<CKavrenLoader> kFields[] = { KAVREN_ENTRY_POINTS(KAVREN_FIELD_ENTRY) };
 #undef KAVREN_FIELD_ENTRY
 
 // The order in which the names are looked up, by field number; it is not the field order.
@@ -32,40 +23,23 @@ constexpr unsigned char kLookupOrder[] = {
     53, 54, 55, 56, 57, 58, 52,
 };
 
-constexpr bool lookupOrderNamesEveryFieldOnce()
-{
-    bool seen[KAVREN_ENTRY_POINT_COUNT + 1] = {};
-    for (unsigned char field : kLookupOrder) {
-        if (field < 1 || field > KAVREN_ENTRY_POINT_COUNT || seen[field])
-            return false;
-        seen[field] = true;
-    }
-    return std::size(kLookupOrder) == KAVREN_ENTRY_POINT_COUNT;
-}
-static_assert(lookupOrderNamesEveryFieldOnce());
+static_assert(KavrenOrderIsComplete(kLookupOrder, KAVREN_ENTRY_POINT_COUNT));
 static_assert(std::size(kFields) == KAVREN_ENTRY_POINT_COUNT);
+
+// A missing library is shown in a box; a missing name is reported and left unbound, and
+// never stops the binding.
+constexpr KavrenBindingRules kRules = { .bBoxWhenAbsent = TRUE, .bReportMisses = TRUE, .bStopAtMiss = FALSE };
 
 } // namespace
 
 CKavrenLoader::CKavrenLoader()
 {
-    m_hModule = LoadLibraryW(u"KAVREN.dll");
-    if (!m_hModule) {
-        MessageBoxW(nullptr, u"Load KAVREN.dll Fail", u"ERROR", MB_OK);
-        return;
-    }
-    // A missing name is reported and left unbound; it never stops the binding.
-    for (unsigned char number : kLookupOrder) {
-        const Field& field = kFields[number - 1];
-        field.store(*this, GetProcAddressW(m_hModule, field.name));
-        if (!field.isBound(*this))
-            NKDbgPrintfW(u"%s Miss\r\n", field.name);
-    }
-    NKDbgPrintfW(u"[KAVREN][API]Ready\r\n");
+    m_hModule = LoadKavrenLibrary(kRules);
+    if (m_hModule)
+        BindKavrenTable(m_hModule, *this, kFields, kLookupOrder, kRules);
 }
 
 CKavrenLoader::~CKavrenLoader()
 {
-    if (m_hModule)
-        FreeLibrary(m_hModule);
+    FreeKavrenLibrary(m_hModule);
 }

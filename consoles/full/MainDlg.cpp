@@ -6,7 +6,7 @@
 
 #include "KavrenLoader.h"
 #include "KavrenText.h"
-#include "LibraryEvents.h"
+#include "LibraryCallbacks.h"
 #include "StackState.h"
 
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
@@ -324,10 +324,5 @@ void CMainDlg::ShowSPPCaption()
 
 void CMainDlg::DiscardEvents(UINT first, UINT last)
 {
-    // 0 to 0 would match every message (a registration that failed gives 0).
-    if (first == 0)
-        return;
-    MSG msg;
-    while (PeekMessageW(&msg, m_hWnd, first, last, PM_REMOVE))
-        std::free(reinterpret_cast<void*>(msg.lParam));
+    DiscardEventBlocks(m_hWnd, first, last);
 }

@@ -1,25 +1,13 @@
 // CMainDlg: the library's events, handled on the dialog's thread.
 #include "MainDlg.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "KavrenLoader.h"
 #include "KavrenText.h"
-#include "LibraryEvents.h"
+#include "LibraryCallbacks.h"
 
 namespace {
-
-struct FreeBlock {
-    void operator()(void* block) const { std::free(block); }
-};
-template <typename T> using Block = std::unique_ptr<T, FreeBlock>;
-
-template <typename T> Block<T> takeBlock(LPARAM lParam)
-{
-    return Block<T>(reinterpret_cast<T*>(lParam));
-}
 
 // The remote name of `pAddr` as the library reports it into a zeroed 64-character buffer.
 CString RemoteName(const BYTE* pAddr)
@@ -34,7 +22,7 @@ CString RemoteName(const BYTE* pAddr)
 
 LRESULT CMainDlg::OnKavrenConnect(WPARAM, LPARAM lParam)
 {
-    auto event = takeBlock<KAVREN_CONNECT_EVENT>(lParam);
+    auto event = TakeEventBlock<KAVREN_CONNECT_EVENT>(lParam);
     if (event)
         OnConnectEvent(event->bConnected, event->bHasAddr ? event->addr : nullptr, event->code);
     return 0;
@@ -42,7 +30,7 @@ LRESULT CMainDlg::OnKavrenConnect(WPARAM, LPARAM lParam)
 
 LRESULT CMainDlg::OnKavrenPair(WPARAM, LPARAM lParam)
 {
-    auto event = takeBlock<KAVREN_PAIR_EVENT>(lParam);
+    auto event = TakeEventBlock<KAVREN_PAIR_EVENT>(lParam);
     if (event)
         OnPairResult(event->bSucceeded, event->bHasAddr ? event->addr : nullptr);
     return 0;
@@ -50,7 +38,7 @@ LRESULT CMainDlg::OnKavrenPair(WPARAM, LPARAM lParam)
 
 LRESULT CMainDlg::OnKavrenFound(WPARAM, LPARAM lParam)
 {
-    auto event = takeBlock<KAVREN_FOUND_EVENT>(lParam);
+    auto event = TakeEventBlock<KAVREN_FOUND_EVENT>(lParam);
     if (!event)
         return 0;
     OnDeviceFound(event->bFinished, event->info);
@@ -187,7 +175,7 @@ void CMainDlg::OnDeviceFound(BOOL bFinished, const KAVREN_DEVICE_INFO& info)
 
 LRESULT CMainDlg::OnDialerState(WPARAM wParam, LPARAM lParam)
 {
-    auto param = takeBlock<HFEVENT_PARAM>(lParam);
+    auto param = TakeEventBlock<HFEVENT_PARAM>(lParam);
     // The open hands-free dialog takes every event; it reads the parameter while it
     // handles the message and keeps no pointer to it.
     if (m_pHandFreeDlg && ::IsWindow(m_pHandFreeDlg->GetSafeHwnd())) {

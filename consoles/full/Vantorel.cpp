@@ -3,7 +3,7 @@
 
 #include "HelperThread.h"
 #include "KavrenLoader.h"
-#include "LibraryEvents.h"
+#include "LibraryCallbacks.h"
 #include "MainDlg.h"
 
 BEGIN_MESSAGE_MAP(CDemoApp, CWinApp)

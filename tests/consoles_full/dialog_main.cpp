@@ -7,7 +7,7 @@
 #include <test_device_root.h>
 
 #include "KavrenLoader.h"
-#include "LibraryEvents.h"
+#include "LibraryCallbacks.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "LibraryEvents.h"
+#include "LibraryCallbacks.h"
 #include "unit_support.h"
 
 const UINT WM_ZUROUTMSG_DIALERSTATE = RegisterWindowMessageW(WM_ZUROUTMSG_DIALERSTATE_NAME);

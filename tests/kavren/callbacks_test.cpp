@@ -118,6 +118,23 @@ TEST_F(Firing, ARegistrationReplacesThePreviousOne)
     EXPECT_TRUE(kt::Recorder::instance().events().empty());
 }
 
+TEST_F(Firing, StateListsTheRegisteredCallbacksInItsOwnOrder)
+{
+    kt::control().command("mode scripted");
+    KAVREN(Init)();
+    KAVREN(FTPGetRemoteFileList)(nullptr, kt::recordListing, 0);
+    KAVREN(RegisterMuteFunc)(kt::recordMute);
+    KAVREN(RegisterConnectCallback)(kt::recordConnect);
+    KAVREN(DeviceDiscovery)(kt::recordDiscovery);
+    KAVREN(HFAP_RegisterCallback)(0, kt::recordHandsFree);
+    KAVREN(FTPRegisterDealReceiveFileCB)(kt::recordReceived);
+    std::string state = kt::control().command("state");
+    std::vector<std::string> listed;
+    for (size_t at = state.find("\ncallback "); at != std::string::npos; at = state.find("\ncallback ", at + 1))
+        listed.push_back(state.substr(at + 10, state.find('\n', at + 1) - at - 10));
+    EXPECT_EQ(listed, (std::vector<std::string> { "connect", "hf", "received", "mute", "discovery", "listing" }));
+}
+
 TEST_F(Firing, EventsOfOneKindKeepTheirOrder)
 {
     KAVREN(HFAP_RegisterCallback)(0, kt::recordHandsFree);

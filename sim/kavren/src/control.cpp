@@ -2,8 +2,10 @@
 // its journal. Reached in-process through KavrenSim_Command and from outside through the
 // automation channel as `wince-ctl peer kavren ...`.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include <kavren/sim_control.h>
 
@@ -78,6 +80,236 @@ const char* kHelp = "ok commands:\n"
                     "fire received PATH | fire mute 0|1 | fire phone-support 0|1   (any fire: ... wait)\n"
                     "ring NUMBER | press KEY | push";
 
+// ---- fire: one row per callback ----
+
+// The words of `fire NAME ...` (without a trailing "wait").
+class FireWords {
+public:
+    explicit FireWords(const std::vector<std::string>& words)
+        : m_words(words)
+    {
+    }
+    size_t size() const { return m_words.size(); }
+    const std::string& operator[](size_t at) const { return m_words[at]; }
+    bool is(size_t at, const char* word) const { return at < m_words.size() && lower(m_words[at]) == word; }
+    std::optional<long long> number(size_t at) const
+    {
+        return at < m_words.size() ? parseNumber(m_words[at]) : std::nullopt;
+    }
+    // "null" or an address; nullopt inside the optional for null.
+    std::optional<std::optional<Address>> address(size_t at) const
+    {
+        if (at >= m_words.size())
+            return std::nullopt;
+        if (lower(m_words[at]) == "null")
+            return std::optional<Address> {};
+        auto parsed = Address::parse(m_words[at]);
+        if (!parsed)
+            return std::nullopt;
+        return std::optional<Address>(*parsed);
+    }
+
+private:
+    const std::vector<std::string>& m_words;
+};
+
+// A fire command's delivery, or null with `problem` set; an empty problem means the
+// words do not fit the row's usage.
+using FireParser = std::shared_ptr<Completion> (*)(const FireWords& words, std::string& problem);
+
+// A fired connection event changes the stack's links as a real one would, so that a
+// later UnInit reports it down.
+void noteLink(bool up, const std::optional<Address>& target, short code)
+{
+    if (!target)
+        return;
+    std::optional<Link> link;
+    switch (code) {
+    case KAVREN_SVC_HF:
+        link = Link::HandsFree;
+        break;
+    case KAVREN_SVC_A2DP:
+        link = Link::Audio;
+        break;
+    case KAVREN_SVC_DUN:
+        link = Link::DialUp;
+        break;
+    case KAVREN_SVC_FTP:
+        link = Link::FileTransfer;
+        break;
+    case KAVREN_SVC_SPP:
+        link = Link::SerialPort;
+        break;
+    default:
+        return;
+    }
+    std::lock_guard guard(sim().lock());
+    if (up)
+        sim().state().links.insert({ *target, *link });
+    else
+        sim().state().links.erase({ *target, *link });
+}
+
+std::shared_ptr<Completion> fireConnect(const FireWords& words, std::string&)
+{
+    auto connected = words.number(2);
+    auto target = words.address(3);
+    auto code = words.number(4);
+    if (words.size() != 5 || !connected || !target || !code)
+        return nullptr;
+    noteLink(*connected != 0, *target, static_cast<short>(*code));
+    return sim().deliver(kinds::connect, {}, static_cast<BOOL>(*connected), *target, static_cast<short>(*code));
+}
+
+std::shared_ptr<Completion> firePair(const FireWords& words, std::string&)
+{
+    auto succeeded = words.number(2);
+    auto target = words.address(3);
+    if (words.size() != 4 || !succeeded || !target)
+        return nullptr;
+    return sim().deliver(kinds::pair, {}, static_cast<BOOL>(*succeeded), *target);
+}
+
+// The callback last handed to a call (a discovery, a listing), or null.
+template <typename F> F handedIn(F Callbacks::*slot)
+{
+    std::lock_guard guard(sim().lock());
+    return sim().state().callbacks.*slot;
+}
+
+std::shared_ptr<Completion> fireDiscovery(const FireWords& words, std::string& problem)
+{
+    auto finished = words.number(2);
+    if (words.size() < 3 || words.size() > 5 || !finished)
+        return nullptr;
+    KAVREN_DEVICE_INFO info {};
+    if (words.size() >= 4) {
+        auto target = Address::parse(words[3]);
+        if (!target)
+            return nullptr;
+        target->copyTo(info.addr);
+    }
+    if (words.size() == 5)
+        writeField(info.name, KAVREN_NAME_CHARS, utf16(words[4]));
+    KAVREN_DISCOVERY_CALLBACK callback = handedIn(kinds::discovery.slot);
+    if (!callback) {
+        problem = "no discovery has been started";
+        return nullptr;
+    }
+    return sim().deliver(kinds::discovery, { .handedIn = callback }, static_cast<BOOL>(*finished), info);
+}
+
+std::shared_ptr<Completion> fireHandsFree(const FireWords& words, std::string&)
+{
+    auto event = words.number(2);
+    if (!event || words.size() < 3)
+        return nullptr;
+    HandsFreeParameter parameter;
+    auto value = words.number(4);
+    if (words.size() == 5 && words.is(3, "text")) {
+        parameter.kind = HandsFreeParameter::Kind::Text;
+        parameter.text = words[4];
+    } else if (words.size() == 5 && words.is(3, "byte") && value && *value >= 0 && *value <= 255) {
+        parameter.kind = HandsFreeParameter::Kind::Byte;
+        parameter.byte = static_cast<BYTE>(*value);
+    } else if (words.size() == 5 && words.is(3, "raw") && value) {
+        parameter.kind = HandsFreeParameter::Kind::Raw;
+        parameter.raw = static_cast<LPARAM>(*value);
+    } else if (!(words.size() == 3 || (words.size() == 4 && words.is(3, "none")))) {
+        return nullptr;
+    }
+    return sim().deliver(kinds::handsFree, {}, static_cast<UINT>(*event), parameter);
+}
+
+std::shared_ptr<Completion> fireListing(const FireWords& words, std::string& problem)
+{
+    KAVREN_FTP_LIST_CALLBACK callback = handedIn(kinds::listing.slot);
+    if (!callback) {
+        problem = "no listing has been asked for";
+        return nullptr;
+    }
+    if (words.size() == 3 && words.is(2, "null"))
+        return sim().deliver(kinds::listing, { .handedIn = callback }, nullptr);
+    auto attributes = words.number(2);
+    if (words.size() != 4 || !attributes)
+        return nullptr;
+    KAVREN_FTP_ITEM item {};
+    item.dwFileAttributes = static_cast<DWORD>(*attributes);
+    writeField(item.cFileName, MAX_PATH, utf16(words[3]));
+    return sim().deliver(kinds::listing, { .handedIn = callback }, &item);
+}
+
+std::shared_ptr<Completion> fireReceived(const FireWords& words, std::string&)
+{
+    if (words.size() != 3)
+        return nullptr;
+    return sim().deliver(kinds::fileReceived, {}, utf16(words[2]));
+}
+
+// A callback whose arguments are all numbers: exactly one number for each.
+template <typename F, typename... A>
+std::shared_ptr<Completion> fireNumbersOf(const CallbackKind<F, A...>& kind, const FireWords& words)
+{
+    constexpr size_t count = sizeof...(A);
+    if (words.size() != count + 2)
+        return nullptr;
+    std::array<long long, count> values {};
+    for (size_t i = 0; i < count; ++i) {
+        auto value = words.number(i + 2);
+        if (!value)
+            return nullptr;
+        values[i] = *value;
+    }
+    return [&]<size_t... I>(std::index_sequence<I...>) {
+        return sim().deliver(kind, {}, static_cast<A>(values[I])...);
+    }(std::index_sequence_for<A...> {});
+}
+
+template <const auto& Kind> std::shared_ptr<Completion> fireNumbers(const FireWords& words, std::string&)
+{
+    return fireNumbersOf(Kind, words);
+}
+
+struct FireRow {
+    const char* name;
+    const char* usage; // after "fire "
+    FireParser fire;
+    bool (*registered)(const Callbacks& callbacks);
+};
+
+template <const auto& Kind> bool isRegistered(const Callbacks& callbacks)
+{
+    return callbacks.*(Kind.slot) != nullptr;
+}
+
+template <const auto& Kind> constexpr FireRow fireRow(const char* usage, FireParser fire)
+{
+    return { Kind.name, usage, fire, isRegistered<Kind> };
+}
+
+// Every callback the control channel fires, in the order `state` lists the registered ones.
+constexpr FireRow kFireRows[] = {
+    fireRow<kinds::connect>("connect CONNECTED ADDR|null CODE", fireConnect),
+    fireRow<kinds::pair>("pair SUCCEEDED ADDR|null", firePair),
+    fireRow<kinds::handsFree>("hf EVENT [none|text T|byte N|raw N]", fireHandsFree),
+    fireRow<kinds::pim>("pim STATUS", fireNumbers<kinds::pim>),
+    fireRow<kinds::passThrough>("passthrough OPERATION STATE", fireNumbers<kinds::passThrough>),
+    fireRow<kinds::transferStatus>("transfer FIRST LAST RESERVED TOTAL CHUNK", fireNumbers<kinds::transferStatus>),
+    fireRow<kinds::fileReceived>("received PATH", fireReceived),
+    fireRow<kinds::mute>("mute 0|1", fireNumbers<kinds::mute>),
+    fireRow<kinds::phoneSupport>("phone-support 0|1", fireNumbers<kinds::phoneSupport>),
+    fireRow<kinds::discovery>("discovery FINISHED [ADDR [NAME]]", fireDiscovery),
+    fireRow<kinds::listing>("listing ATTRIBUTES NAME | listing null", fireListing),
+};
+
+const FireRow* findFireRow(const std::string& name)
+{
+    for (const FireRow& row : kFireRows)
+        if (name == row.name)
+            return &row;
+    return nullptr;
+}
+
 class Interpreter {
 public:
     explicit Interpreter(std::vector<std::string> words)
@@ -145,14 +377,9 @@ private:
         for (const auto& device : s.world.devices)
             out << "\ndevice " << device.address.text() << " " << quote(utf8(device.name))
                 << (device.paired ? " paired" : "");
-        const Callbacks& c = s.callbacks;
-        std::pair<const char*, bool> registered[] = { { "connect", c.connect }, { "pair", c.pair },
-            { "hf", c.handsFree }, { "pim", c.pim }, { "passthrough", c.passThrough },
-            { "transfer", c.transferStatus }, { "received", c.fileReceived }, { "mute", c.mute },
-            { "phone-support", c.phoneSupport }, { "discovery", c.discovery }, { "listing", c.listing } };
-        for (const auto& [name, set] : registered)
-            if (set)
-                out << "\ncallback " << name;
+        for (const FireRow& row : kFireRows)
+            if (row.registered(s.callbacks))
+                out << "\ncallback " << row.name;
         static const char* phases[] = { "idle", "dialing", "incoming", "talking" };
         out << "\ncall " << phases[static_cast<int>(s.call.phase)] << (s.call.audioHere ? " audio-here" : "")
             << (s.call.waiting ? " waiting" : "");
@@ -307,26 +534,6 @@ private:
         return "ok " + std::to_string(indices.size());
     }
 
-    // ---- fire ----
-
-    std::optional<long long> number(size_t at)
-    {
-        return at < m_words.size() ? parseNumber(m_words[at]) : std::nullopt;
-    }
-
-    // "null" or an address; nullopt inside the optional for null.
-    std::optional<std::optional<Address>> address(size_t at)
-    {
-        if (at >= m_words.size())
-            return std::nullopt;
-        if (lower(m_words[at]) == "null")
-            return std::optional<Address> {};
-        auto parsed = Address::parse(m_words[at]);
-        if (!parsed)
-            return std::nullopt;
-        return std::optional<Address>(*parsed);
-    }
-
     std::string fire()
     {
         bool wait = m_words.size() > 2 && lower(m_words.back()) == "wait";
@@ -335,10 +542,13 @@ private:
         if (m_words.size() < 2)
             return error("fire WHAT ...");
         std::string what = lower(m_words[1]);
+        const FireRow* row = findFireRow(what);
+        if (!row)
+            return error("unknown callback " + what);
         std::string problem;
-        std::shared_ptr<Completion> done = deliver(what, problem);
+        std::shared_ptr<Completion> done = row->fire(FireWords(m_words), problem);
         if (!done)
-            return error(problem);
+            return error(problem.empty() ? std::string("fire ") + row->usage + " [wait]" : problem);
         if (!wait)
             return "ok queued";
         std::string outcome;
@@ -347,163 +557,6 @@ private:
         if (outcome == "none")
             return error("no " + what + " callback is registered");
         return "ok returned " + outcome;
-    }
-
-    std::shared_ptr<Completion> deliver(const std::string& what, std::string& problem)
-    {
-        auto usage = [&](const char* text) -> std::shared_ptr<Completion> {
-            problem = std::string("fire ") + text + " [wait]";
-            return nullptr;
-        };
-        if (what == "connect") {
-            auto connected = number(2);
-            auto target = address(3);
-            auto code = number(4);
-            if (m_words.size() != 5 || !connected || !target || !code)
-                return usage("connect CONNECTED ADDR|null CODE");
-            noteLink(*connected != 0, *target, static_cast<short>(*code));
-            return sim().connectEvent(static_cast<BOOL>(*connected), *target, static_cast<short>(*code), 0);
-        }
-        if (what == "pair") {
-            auto succeeded = number(2);
-            auto target = address(3);
-            if (m_words.size() != 4 || !succeeded || !target)
-                return usage("pair SUCCEEDED ADDR|null");
-            return sim().pairEvent(static_cast<BOOL>(*succeeded), *target, 0);
-        }
-        if (what == "discovery") {
-            auto finished = number(2);
-            if (m_words.size() < 3 || m_words.size() > 5 || !finished)
-                return usage("discovery FINISHED [ADDR [NAME]]");
-            KAVREN_DEVICE_INFO info {};
-            if (m_words.size() >= 4) {
-                auto target = Address::parse(m_words[3]);
-                if (!target)
-                    return usage("discovery FINISHED [ADDR [NAME]]");
-                target->copyTo(info.addr);
-            }
-            if (m_words.size() == 5)
-                writeField(info.name, KAVREN_NAME_CHARS, utf16(m_words[4]));
-            KAVREN_DISCOVERY_CALLBACK callback;
-            {
-                std::lock_guard guard(sim().lock());
-                callback = sim().state().callbacks.discovery;
-            }
-            if (!callback) {
-                problem = "no discovery has been started";
-                return nullptr;
-            }
-            return sim().discoveryEvent(callback, static_cast<BOOL>(*finished), info, 0, 0);
-        }
-        if (what == "hf") {
-            auto event = number(2);
-            if (!event || m_words.size() < 3)
-                return usage("hf EVENT [none|text T|byte N|raw N]");
-            HandsFreeParameter parameter;
-            if (m_words.size() == 5 && lower(m_words[3]) == "text") {
-                parameter.kind = HandsFreeParameter::Kind::Text;
-                parameter.text = m_words[4];
-            } else if (m_words.size() == 5 && lower(m_words[3]) == "byte" && number(4) && *number(4) >= 0
-                && *number(4) <= 255) {
-                parameter.kind = HandsFreeParameter::Kind::Byte;
-                parameter.byte = static_cast<BYTE>(*number(4));
-            } else if (m_words.size() == 5 && lower(m_words[3]) == "raw" && number(4)) {
-                parameter.kind = HandsFreeParameter::Kind::Raw;
-                parameter.raw = static_cast<LPARAM>(*number(4));
-            } else if (!(m_words.size() == 3 || (m_words.size() == 4 && lower(m_words[3]) == "none"))) {
-                return usage("hf EVENT [none|text T|byte N|raw N]");
-            }
-            return sim().handsFreeEvent(static_cast<UINT>(*event), parameter, 0);
-        }
-        if (what == "pim") {
-            auto status = number(2);
-            if (m_words.size() != 3 || !status)
-                return usage("pim STATUS");
-            return sim().pimEvent(static_cast<int>(*status), 0, 0);
-        }
-        if (what == "passthrough") {
-            auto operation = number(2);
-            auto pressed = number(3);
-            if (m_words.size() != 4 || !operation || !pressed)
-                return usage("passthrough OPERATION STATE");
-            return sim().passThroughEvent(static_cast<int>(*operation), static_cast<int>(*pressed), 0);
-        }
-        if (what == "transfer") {
-            std::vector<int> values;
-            for (size_t i = 2; i < m_words.size(); ++i)
-                if (auto n = number(i))
-                    values.push_back(static_cast<int>(*n));
-            if (m_words.size() != 7 || values.size() != 5)
-                return usage("transfer FIRST LAST RESERVED TOTAL CHUNK");
-            return sim().transferStatusEvent(values[0], values[1], values[2], values[3], values[4]);
-        }
-        if (what == "listing") {
-            KAVREN_FTP_LIST_CALLBACK callback;
-            {
-                std::lock_guard guard(sim().lock());
-                callback = sim().state().callbacks.listing;
-            }
-            if (!callback) {
-                problem = "no listing has been asked for";
-                return nullptr;
-            }
-            if (m_words.size() == 3 && lower(m_words[2]) == "null")
-                return sim().listingEvent(callback, nullptr, 0);
-            auto attributes = number(2);
-            if (m_words.size() != 4 || !attributes)
-                return usage("listing ATTRIBUTES NAME | listing null");
-            KAVREN_FTP_ITEM item {};
-            item.dwFileAttributes = static_cast<DWORD>(*attributes);
-            writeField(item.cFileName, MAX_PATH, utf16(m_words[3]));
-            return sim().listingEvent(callback, &item, 0);
-        }
-        if (what == "received") {
-            if (m_words.size() != 3)
-                return usage("received PATH");
-            return sim().fileReceivedEvent(utf16(m_words[2]));
-        }
-        if (what == "mute" || what == "phone-support") {
-            auto on = number(2);
-            if (m_words.size() != 3 || !on)
-                return usage(what == "mute" ? "mute 0|1" : "phone-support 0|1");
-            return what == "mute" ? sim().muteEvent(static_cast<BOOL>(*on))
-                                  : sim().phoneSupportEvent(static_cast<BOOL>(*on), 0);
-        }
-        problem = "unknown callback " + what;
-        return nullptr;
-    }
-
-    // A fired connection event changes the stack's links as a real one would, so that a
-    // later UnInit reports it down.
-    static void noteLink(bool up, const std::optional<Address>& target, short code)
-    {
-        if (!target)
-            return;
-        std::optional<Link> link;
-        switch (code) {
-        case KAVREN_SVC_HF:
-            link = Link::HandsFree;
-            break;
-        case KAVREN_SVC_A2DP:
-            link = Link::Audio;
-            break;
-        case KAVREN_SVC_DUN:
-            link = Link::DialUp;
-            break;
-        case KAVREN_SVC_FTP:
-            link = Link::FileTransfer;
-            break;
-        case KAVREN_SVC_SPP:
-            link = Link::SerialPort;
-            break;
-        default:
-            return;
-        }
-        std::lock_guard guard(sim().lock());
-        if (up)
-            sim().state().links.insert({ *target, *link });
-        else
-            sim().state().links.erase({ *target, *link });
     }
 
     std::vector<std::string> m_words;

@@ -68,7 +68,7 @@ public:
 
     size_t chunkBytes() const { return m_chunkBytes; }
 
-    void begin() { sim().transferStatusEvent(1, m_total == 0 ? 1 : 0, 0, static_cast<int>(m_total), 0); }
+    void begin() { sim().deliver(kinds::transferStatus, {}, 1, m_total == 0 ? 1 : 0, 0, static_cast<int>(m_total), 0); }
 
     // Reports `bytes` more done; false when the transfer was cancelled.
     bool progress(size_t bytes)
@@ -78,12 +78,13 @@ public:
             Sleep(static_cast<DWORD>(m_chunkMs));
         if (cancelled())
             return false;
-        sim().transferStatusEvent(0, m_done >= m_total ? 1 : 0, 0, static_cast<int>(m_total), static_cast<int>(bytes));
+        sim().deliver(kinds::transferStatus, {}, 0, m_done >= m_total ? 1 : 0, 0, static_cast<int>(m_total),
+            static_cast<int>(bytes));
         return true;
     }
 
     // A transfer that stops early still sends a last report.
-    void abandon() { sim().transferStatusEvent(0, 1, 0, static_cast<int>(m_total), 0); }
+    void abandon() { sim().deliver(kinds::transferStatus, {}, 0, 1, 0, static_cast<int>(m_total), 0); }
 
     static bool cancelled()
     {
@@ -374,9 +375,9 @@ int FTPGetRemoteFileList(const WCHAR* folder, KAVREN_FTP_LIST_CALLBACK callback,
     }
     for (const auto& entry : listed->children) {
         KAVREN_FTP_ITEM item = itemOf(entry, call.unterminated());
-        sim().listingEvent(callback, &item, 0);
+        sim().deliver(kinds::listing, { .handedIn = callback }, &item);
     }
-    sim().listingEvent(callback, nullptr, 0);
+    sim().deliver(kinds::listing, { .handedIn = callback }, nullptr);
     call.output("entries=" + std::to_string(listed->children.size()) + ", folder=" + quote(utf8(folderText(state.remoteFolder))));
     return call.finish(KAVREN_SUCCESS);
 }

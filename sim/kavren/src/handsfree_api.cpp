@@ -21,7 +21,7 @@ HandsFreeParameter textParameter(const std::string& text)
 
 void event(State& state, UINT code, HandsFreeParameter parameter = {}, DWORD delayMs = 0)
 {
-    sim().handsFreeEvent(code, std::move(parameter), delayMs, state.call.tag);
+    sim().deliver(kinds::handsFree, { .delayMs = delayMs, .tag = state.call.tag }, code, std::move(parameter));
 }
 
 // The call ends: hang-up, then the voice link when it ran here.

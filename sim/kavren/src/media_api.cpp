@@ -27,7 +27,7 @@ int play(State& state, const Address& address)
 {
     if (state.connected(address, Link::Audio) && !state.streaming) {
         state.streaming = true;
-        sim().connectEvent(TRUE, address, KAVREN_SVC_A2DP_STREAM, 0);
+        sim().deliver(kinds::connect, {}, TRUE, address, KAVREN_SVC_A2DP_STREAM);
     }
     return KAVREN_SUCCESS;
 }
@@ -36,7 +36,7 @@ int pause(State& state, const Address& address)
 {
     if (state.streaming) {
         state.streaming = false;
-        sim().connectEvent(FALSE, address, KAVREN_SVC_A2DP_STREAM, 0);
+        sim().deliver(kinds::connect, {}, FALSE, address, KAVREN_SVC_A2DP_STREAM);
     }
     return KAVREN_SUCCESS;
 }
@@ -77,8 +77,8 @@ std::string pressKey(const std::string& key)
     if (!sim().state().linked(Link::RemoteControl))
         return "error no remote-control link";
     // A key press is a press and a release.
-    sim().passThroughEvent(static_cast<int>(*operation), 1, 0);
-    sim().passThroughEvent(static_cast<int>(*operation), 0, 0);
+    sim().deliver(kinds::passThrough, {}, static_cast<int>(*operation), 1);
+    sim().deliver(kinds::passThrough, {}, static_cast<int>(*operation), 0);
     return "ok pressed " + hex(static_cast<unsigned long long>(*operation), 2);
 }
 

@@ -89,7 +89,7 @@ int kindOf(const std::string& text)
 // A download that fails at once still reports its status through the callback.
 int refuse(State& state, int status)
 {
-    sim().pimEvent(status, 0, 0);
+    sim().deliver(kinds::pim, {}, status);
     (void)state;
     return status;
 }
@@ -123,18 +123,20 @@ int startContacts(Call& call, const WCHAR* phoneName)
             s.pimTag = 0;
     };
     if (phone->pimOutcome != KAVREN_PIM_CONTACTS_READY) {
-        sim().pimEvent(phone->pimOutcome, delay, tag, finished);
+        sim().deliver(kinds::pim, { .delayMs = delay, .tag = tag, .before = finished }, phone->pimOutcome);
         return call.finish(KAVREN_SUCCESS);
     }
     if (!phoneName && !phone->phoneBooks.empty()) {
         auto books = phone->phoneBooks;
-        sim().pimEvent(KAVREN_PIM_PHONELIST_READY, delay / 2, tag, [books](State& s) { s.phoneBooks = books; });
+        sim().deliver(kinds::pim, { .delayMs = delay / 2, .tag = tag, .before = [books](State& s) { s.phoneBooks = books; } },
+            KAVREN_PIM_PHONELIST_READY);
     }
     auto contacts = phone->contacts;
-    sim().pimEvent(KAVREN_PIM_CONTACTS_READY, delay, tag, [contacts, finished](State& s) {
+    auto ready = [contacts, finished](State& s) {
         s.contacts = contacts;
         finished(s);
-    });
+    };
+    sim().deliver(kinds::pim, { .delayMs = delay, .tag = tag, .before = ready }, KAVREN_PIM_CONTACTS_READY);
     return call.finish(KAVREN_SUCCESS);
 }
 
@@ -157,21 +159,23 @@ int startCallLogs(Call& call, std::optional<int> kind)
     int tag = state.pimTag;
     DWORD delay = static_cast<DWORD>(state.world.timing.pimMs);
     if (phone->pimOutcome != KAVREN_PIM_CONTACTS_READY) {
-        sim().pimEvent(phone->pimOutcome, delay, tag, [tag](State& s) {
+        auto finished = [tag](State& s) {
             if (s.pimTag == tag)
                 s.pimTag = 0;
-        });
+        };
+        sim().deliver(kinds::pim, { .delayMs = delay, .tag = tag, .before = finished }, phone->pimOutcome);
         return call.finish(KAVREN_SUCCESS);
     }
     std::vector<CallLogEntry> entries;
     for (const auto& entry : phone->callLogs)
         if (!kind || entry.kind == *kind)
             entries.push_back(entry);
-    sim().pimEvent(KAVREN_PIM_CALLLOG_READY, delay, tag, [entries, tag](State& s) {
+    auto ready = [entries, tag](State& s) {
         s.callLogs = entries;
         if (s.pimTag == tag)
             s.pimTag = 0;
-    });
+    };
+    sim().deliver(kinds::pim, { .delayMs = delay, .tag = tag, .before = ready }, KAVREN_PIM_CALLLOG_READY);
     return call.finish(KAVREN_SUCCESS);
 }
 
@@ -221,8 +225,9 @@ std::string receiveObjectPush()
     if (!phone)
         return "error no linked phone";
     auto contacts = phone->oppContacts;
-    sim().pimEvent(KAVREN_PIM_OPP_READY, static_cast<DWORD>(state.world.timing.pimMs), 0,
-        [contacts](State& s) { s.oppContacts = contacts; });
+    auto ready = [contacts](State& s) { s.oppContacts = contacts; };
+    sim().deliver(kinds::pim, { .delayMs = static_cast<DWORD>(state.world.timing.pimMs), .before = ready },
+        KAVREN_PIM_OPP_READY);
     return "ok " + std::to_string(contacts.size()) + " contacts pushed";
 }
 

@@ -183,275 +183,6 @@ void Simulator::post(Channel channel, DWORD delayMs, int tag, std::function<void
     thread(channel).post(std::move(task), delayMs, tag);
 }
 
-std::shared_ptr<Completion> Simulator::connectEvent(
-    BOOL connected, std::optional<Address> address, short code, DWORD delayMs)
-{
-    auto done = std::make_shared<Completion>();
-    post(Channel::Stack, delayMs, 0, [this, connected, address, code, done] {
-        KAVREN_CONNECT_CALLBACK callback;
-        {
-            std::lock_guard guard(m_lock);
-            callback = m_state.callbacks.connect;
-        }
-        if (!callback)
-            return done->finish("none");
-        std::array<BYTE, 6> bytes {};
-        if (address)
-            address->copyTo(bytes.data());
-        BYTE* pointer = address ? bytes.data() : nullptr;
-        auto entry = m_journal.open(true, "connect",
-            arg::num("connected", connected) + ", " + arg::addr("addr", pointer) + ", " + arg::num("code", code));
-        int result = callback(connected, pointer, code);
-        m_journal.close(entry, std::to_string(result), {});
-        done->finish(std::to_string(result));
-    });
-    return done;
-}
-
-std::shared_ptr<Completion> Simulator::pairEvent(BOOL succeeded, std::optional<Address> address, DWORD delayMs)
-{
-    auto done = std::make_shared<Completion>();
-    post(Channel::Stack, delayMs, 0, [this, succeeded, address, done] {
-        KAVREN_PAIR_CALLBACK callback;
-        {
-            std::lock_guard guard(m_lock);
-            callback = m_state.callbacks.pair;
-        }
-        if (!callback)
-            return done->finish("none");
-        std::array<BYTE, 6> bytes {};
-        if (address)
-            address->copyTo(bytes.data());
-        BYTE* pointer = address ? bytes.data() : nullptr;
-        auto entry = m_journal.open(true, "pair", arg::num("succeeded", succeeded) + ", " + arg::addr("addr", pointer));
-        int result = callback(succeeded, pointer);
-        m_journal.close(entry, std::to_string(result), {});
-        done->finish(std::to_string(result));
-    });
-    return done;
-}
-
-std::shared_ptr<Completion> Simulator::discoveryEvent(
-    KAVREN_DISCOVERY_CALLBACK callback, BOOL finished, const KAVREN_DEVICE_INFO& info, DWORD delayMs, int tag)
-{
-    auto done = std::make_shared<Completion>();
-    post(Channel::Stack, delayMs, tag, [this, callback, finished, info, tag, done] {
-        if (finished && tag) {
-            std::lock_guard guard(m_lock);
-            if (m_state.discoveryTag == tag)
-                m_state.discoveryTag = 0;
-        }
-        if (!callback)
-            return done->finish("none");
-        auto entry = m_journal.open(true, "discovery",
-            arg::num("finished", finished) + ", " + arg::addr("addr", info.addr) + ", "
-                + arg::text("name", info.name, KAVREN_NAME_CHARS));
-        int result = callback(finished, info);
-        m_journal.close(entry, std::to_string(result), {});
-        done->finish(std::to_string(result));
-    });
-    return done;
-}
-
-std::shared_ptr<Completion> Simulator::handsFreeEvent(UINT event, HandsFreeParameter parameter, DWORD delayMs, int tag)
-{
-    auto done = std::make_shared<Completion>();
-    post(Channel::HandsFree, delayMs, tag, [this, event, parameter, done] {
-        KAVREN_HFAP_CALLBACK callback;
-        bool dies;
-        {
-            std::lock_guard guard(m_lock);
-            callback = m_state.callbacks.handsFree;
-            dies = m_state.world.library.hfParameterDies;
-        }
-        if (!callback)
-            return done->finish("none");
-        // The parameter lives in a heap block of its own, so that a reader after its
-        // lifetime is caught by the address sanitizer.
-        std::unique_ptr<char[]> block;
-        LPARAM value = parameter.raw;
-        std::string shown = "param=" + std::to_string(parameter.raw);
-        if (parameter.kind == HandsFreeParameter::Kind::Text) {
-            block = std::make_unique<char[]>(parameter.text.size() + 1);
-            std::copy(parameter.text.begin(), parameter.text.end(), block.get());
-            block[parameter.text.size()] = 0;
-            shown = "param=" + quote(parameter.text);
-        } else if (parameter.kind == HandsFreeParameter::Kind::Byte) {
-            block = std::make_unique<char[]>(1);
-            block[0] = static_cast<char>(parameter.byte);
-            shown = "param=byte " + std::to_string(parameter.byte);
-        } else if (parameter.kind == HandsFreeParameter::Kind::None) {
-            shown = "param=none";
-        }
-        if (block)
-            value = reinterpret_cast<LPARAM>(block.get());
-        auto entry = m_journal.open(true, "hf", arg::num("event", event) + ", " + shown);
-        int result = callback(event, value);
-        m_journal.close(entry, std::to_string(result), {});
-        if (block && !dies) {
-            std::lock_guard guard(m_lock);
-            m_state.handsFreeParameters.push_back(std::move(block));
-            while (m_state.handsFreeParameters.size() > 256)
-                m_state.handsFreeParameters.pop_front();
-        }
-        block.reset();
-        done->finish(std::to_string(result));
-    });
-    return done;
-}
-
-std::shared_ptr<Completion> Simulator::pimEvent(int status, DWORD delayMs, int tag, std::function<void(State&)> prepare)
-{
-    auto done = std::make_shared<Completion>();
-    post(Channel::Pim, delayMs, tag, [this, status, prepare, done] {
-        KAVREN_PIM_CALLBACK callback;
-        {
-            std::lock_guard guard(m_lock);
-            if (prepare)
-                prepare(m_state);
-            callback = m_state.callbacks.pim;
-        }
-        if (!callback)
-            return done->finish("none");
-        auto entry = m_journal.open(true, "pim", arg::num("status", status));
-        callback(status);
-        m_journal.close(entry, "done", {});
-        done->finish("done");
-    });
-    return done;
-}
-
-std::shared_ptr<Completion> Simulator::passThroughEvent(int operation, int pressed, DWORD delayMs)
-{
-    auto done = std::make_shared<Completion>();
-    post(Channel::Media, delayMs, 0, [this, operation, pressed, done] {
-        KAVREN_PASSTHR_CALLBACK callback;
-        {
-            std::lock_guard guard(m_lock);
-            callback = m_state.callbacks.passThrough;
-        }
-        if (!callback)
-            return done->finish("none");
-        auto entry = m_journal.open(
-            true, "passthrough", "operation=" + hex(static_cast<unsigned>(operation), 2) + ", " + arg::num("state", pressed));
-        int result = callback(operation, pressed);
-        m_journal.close(entry, std::to_string(result), {});
-        done->finish(std::to_string(result));
-    });
-    return done;
-}
-
-std::shared_ptr<Completion> Simulator::transferStatusEvent(int first, int last, int reserved, int total, int chunk)
-{
-    auto done = std::make_shared<Completion>();
-    auto deliver = [this, first, last, reserved, total, chunk, done] {
-        KAVREN_FTP_STATUS_CALLBACK callback;
-        {
-            std::lock_guard guard(m_lock);
-            callback = m_state.callbacks.transferStatus;
-        }
-        if (!callback)
-            return done->finish("none");
-        auto entry = m_journal.open(true, "transfer",
-            arg::num("first", first) + ", " + arg::num("last", last) + ", " + arg::num("reserved", reserved) + ", "
-                + arg::num("total", total) + ", " + arg::num("chunk", chunk));
-        callback(first, last, reserved, total, chunk);
-        m_journal.close(entry, "done", {});
-        done->finish("done");
-    };
-    // A transfer reports from the file-transfer thread itself, in step with its work.
-    if (m_fileTransfer.isCurrent())
-        deliver();
-    else
-        post(Channel::FileTransfer, 0, 0, deliver);
-    return done;
-}
-
-std::shared_ptr<Completion> Simulator::listingEvent(
-    KAVREN_FTP_LIST_CALLBACK callback, const KAVREN_FTP_ITEM* item, DWORD delayMs)
-{
-    auto done = std::make_shared<Completion>();
-    std::optional<KAVREN_FTP_ITEM> copy;
-    if (item)
-        copy = *item;
-    post(Channel::FileTransfer, delayMs, 0, [this, callback, copy, done] {
-        if (!callback)
-            return done->finish("none");
-        // The callback owns the block and frees it with free().
-        KAVREN_FTP_ITEM* block = nullptr;
-        if (copy) {
-            block = static_cast<KAVREN_FTP_ITEM*>(std::calloc(1, sizeof(KAVREN_FTP_ITEM)));
-            if (!block)
-                return done->finish("out of memory");
-            *block = *copy;
-        }
-        auto entry = m_journal.open(true, "listing",
-            copy ? arg::num("attributes", copy->dwFileAttributes) + ", " + arg::text("name", copy->cFileName, MAX_PATH)
-                 : std::string("item=null"));
-        int result = callback(block);
-        m_journal.close(entry, std::to_string(result), {});
-        done->finish(std::to_string(result));
-    });
-    return done;
-}
-
-std::shared_ptr<Completion> Simulator::fileReceivedEvent(std::u16string path)
-{
-    auto done = std::make_shared<Completion>();
-    post(Channel::FileTransfer, 0, 0, [this, path, done] {
-        KAVREN_FTP_RECEIVE_CALLBACK callback;
-        {
-            std::lock_guard guard(m_lock);
-            callback = m_state.callbacks.fileReceived;
-        }
-        if (!callback)
-            return done->finish("none");
-        auto entry = m_journal.open(true, "received", "path=" + quote(utf8(path)));
-        callback(path.c_str());
-        m_journal.close(entry, "done", {});
-        done->finish("done");
-    });
-    return done;
-}
-
-std::shared_ptr<Completion> Simulator::muteEvent(BOOL mute)
-{
-    auto done = std::make_shared<Completion>();
-    post(Channel::HandsFree, 0, 0, [this, mute, done] {
-        KAVREN_MUTE_CALLBACK callback;
-        {
-            std::lock_guard guard(m_lock);
-            callback = m_state.callbacks.mute;
-        }
-        if (!callback)
-            return done->finish("none");
-        auto entry = m_journal.open(true, "mute", arg::num("mute", mute));
-        callback(mute);
-        m_journal.close(entry, "done", {});
-        done->finish("done");
-    });
-    return done;
-}
-
-std::shared_ptr<Completion> Simulator::phoneSupportEvent(BOOL supported, DWORD delayMs)
-{
-    auto done = std::make_shared<Completion>();
-    post(Channel::Pim, delayMs, 0, [this, supported, done] {
-        KAVREN_PHONE_SUPPORT_CALLBACK callback;
-        {
-            std::lock_guard guard(m_lock);
-            callback = m_state.callbacks.phoneSupport;
-        }
-        if (!callback)
-            return done->finish("none");
-        auto entry = m_journal.open(true, "phone-support", arg::num("supported", supported));
-        callback(supported);
-        m_journal.close(entry, "done", {});
-        done->finish("done");
-    });
-    return done;
-}
-
 namespace {
 // The virtual COM port of a serial link in world mode; the peer echoes what it receives.
 void openSerialPort(State& state)
@@ -483,7 +214,7 @@ void Simulator::dropLinks(State& state)
 {
     for (const auto& [address, link] : state.links)
         if (short code = eventCode(link))
-            connectEvent(FALSE, address, code, 0);
+            deliver(kinds::connect, {}, FALSE, address, code);
     state.links.clear();
     closeSerialPort(state);
     state.streaming = false;
@@ -497,18 +228,22 @@ void Simulator::raiseLink(State& state, const Address& address, Link link)
     state.links.insert({ address, link });
     DWORD delay = static_cast<DWORD>(state.world.timing.connectMs);
     if (short code = eventCode(link))
-        connectEvent(TRUE, address, code, delay);
+        deliver(kinds::connect, { .delayMs = delay }, TRUE, address, code);
     RemoteDevice* device = state.device(address);
     if (link == Link::HandsFree) {
         state.lastHandsFree = address;
         if (device) {
             // A phone reports its indicators as soon as the hands-free link is up.
-            handsFreeEvent(device->network ? KAVREN_HFP_EV_NETWORK_AVAILABLE_IND : KAVREN_HFP_EV_NETWORK_UNAVAILABLE_IND,
-                {}, delay);
-            handsFreeEvent(KAVREN_HFP_EV_SIGNAL_IND, { HandsFreeParameter::Kind::Byte, {}, device->signal, 0 }, 0);
-            handsFreeEvent(KAVREN_HFP_EV_BATTERY_IND, { HandsFreeParameter::Kind::Byte, {}, device->battery, 0 }, 0);
-            handsFreeEvent(device->roaming ? KAVREN_HFP_EV_ROAMING_IND : KAVREN_HFP_EV_NO_ROAMING_IND, {}, 0);
-            phoneSupportEvent(device->offers(ServicePhoneBook) ? TRUE : FALSE, delay);
+            deliver(kinds::handsFree, { .delayMs = delay },
+                device->network ? KAVREN_HFP_EV_NETWORK_AVAILABLE_IND : KAVREN_HFP_EV_NETWORK_UNAVAILABLE_IND,
+                HandsFreeParameter {});
+            deliver(kinds::handsFree, {}, KAVREN_HFP_EV_SIGNAL_IND,
+                HandsFreeParameter { HandsFreeParameter::Kind::Byte, {}, device->signal, 0 });
+            deliver(kinds::handsFree, {}, KAVREN_HFP_EV_BATTERY_IND,
+                HandsFreeParameter { HandsFreeParameter::Kind::Byte, {}, device->battery, 0 });
+            deliver(kinds::handsFree, {}, device->roaming ? KAVREN_HFP_EV_ROAMING_IND : KAVREN_HFP_EV_NO_ROAMING_IND,
+                HandsFreeParameter {});
+            deliver(kinds::phoneSupport, { .delayMs = delay }, device->offers(ServicePhoneBook) ? TRUE : FALSE);
         }
     }
     if (link == Link::RemoteControl || link == Link::Audio)
@@ -526,7 +261,7 @@ void Simulator::endLink(State& state, const Address& address, Link link, DWORD d
 {
     state.links.erase({ address, link });
     if (short code = eventCode(link))
-        connectEvent(FALSE, address, code, delayMs);
+        deliver(kinds::connect, { .delayMs = delayMs }, FALSE, address, code);
     if (link == Link::HandsFree) {
         if (state.call.tag)
             thread(Channel::HandsFree).cancel(state.call.tag);

@@ -16,10 +16,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <wince/system.h>
 
+#include "callback_kinds.h"
 #include "journal.h"
 #include "library_thread.h"
 #include "script.h"
@@ -33,21 +37,6 @@ enum class Link { HandsFree, Audio, RemoteControl, DialUp, FileTransfer, SerialP
 // The connection-event code a link reports (0: it reports none).
 short eventCode(Link link);
 const char* linkName(Link link);
-
-struct Callbacks {
-    KAVREN_CONNECT_CALLBACK connect = nullptr;
-    KAVREN_PAIR_CALLBACK pair = nullptr;
-    KAVREN_HFAP_CALLBACK handsFree = nullptr;
-    KAVREN_PIM_CALLBACK pim = nullptr;
-    KAVREN_PASSTHR_CALLBACK passThrough = nullptr;
-    KAVREN_FTP_STATUS_CALLBACK transferStatus = nullptr;
-    KAVREN_FTP_RECEIVE_CALLBACK fileReceived = nullptr;
-    KAVREN_MUTE_CALLBACK mute = nullptr;
-    KAVREN_PHONE_SUPPORT_CALLBACK phoneSupport = nullptr;
-    // The callbacks last passed as arguments, for scripted firing.
-    KAVREN_DISCOVERY_CALLBACK discovery = nullptr;
-    KAVREN_FTP_LIST_CALLBACK listing = nullptr;
-};
 
 struct CallState {
     enum class Phase { Idle, Dialing, Incoming, Talking };
@@ -123,16 +112,15 @@ struct State {
     RemoteDevice* device(const Address& address) { return world.find(address); }
 };
 
-// The parameter of a hands-free event as it will be handed to the callback.
-struct HandsFreeParameter {
-    enum class Kind { None, Text, Byte, Raw };
-    Kind kind = Kind::None;
-    std::string text; // UTF-8
-    BYTE byte = 0;
-    LPARAM raw = 0;
+// When and how one callback is delivered.
+template <typename F> struct Delivery {
+    DWORD delayMs = 0; // platform milliseconds from now
+    int tag = 0; // groups deliveries for LibraryThread::cancel
+    F handedIn = nullptr; // for kinds whose callback is handed in with the call that caused it
+    // Runs under the lock just before the callback is taken (a download's data becomes
+    // readable as its status arrives).
+    std::function<void(State&)> before = nullptr;
 };
-
-enum class Channel { Stack, HandsFree, Pim, Media, FileTransfer };
 
 class Simulator {
 public:
@@ -155,23 +143,13 @@ public:
     bool hidden(int index) const;
     void setHidden(int index, bool hidden);
 
-    // Deliveries: each runs the registered callback on a library thread after `delayMs`
-    // platform milliseconds and journals it. The completion's outcome is the callback's
-    // result, or "none" when nothing was registered.
-    std::shared_ptr<Completion> connectEvent(BOOL connected, std::optional<Address> address, short code, DWORD delayMs);
-    std::shared_ptr<Completion> pairEvent(BOOL succeeded, std::optional<Address> address, DWORD delayMs);
-    std::shared_ptr<Completion> discoveryEvent(KAVREN_DISCOVERY_CALLBACK callback, BOOL finished,
-        const KAVREN_DEVICE_INFO& info, DWORD delayMs, int tag);
-    std::shared_ptr<Completion> handsFreeEvent(UINT event, HandsFreeParameter parameter, DWORD delayMs, int tag = 0);
-    // `prepare` runs under the lock just before the status is delivered (a download's data
-    // becomes readable as its status arrives).
-    std::shared_ptr<Completion> pimEvent(int status, DWORD delayMs, int tag, std::function<void(State&)> prepare = {});
-    std::shared_ptr<Completion> passThroughEvent(int operation, int state, DWORD delayMs);
-    std::shared_ptr<Completion> transferStatusEvent(int first, int last, int reserved, int total, int chunk);
-    std::shared_ptr<Completion> listingEvent(KAVREN_FTP_LIST_CALLBACK callback, const KAVREN_FTP_ITEM* item, DWORD delayMs);
-    std::shared_ptr<Completion> fileReceivedEvent(std::u16string path);
-    std::shared_ptr<Completion> muteEvent(BOOL mute);
-    std::shared_ptr<Completion> phoneSupportEvent(BOOL supported, DWORD delayMs);
+    // Delivers one callback of a kind (a row of callback_kinds.h): on the kind's library
+    // thread after `when.delayMs`, the registered callback (or the one handed in) is called
+    // with `arguments` and journaled. The completion's outcome is the callback's result
+    // ("done" for a callback without one), or "none" when there was no callback.
+    template <typename F, typename... A>
+    std::shared_ptr<Completion> deliver(
+        const CallbackKind<F, A...>& kind, std::type_identity_t<Delivery<F>> when, std::type_identity_t<A>... arguments);
 
     // A fresh tag for a group of deliveries that may be cancelled together (never 0).
     int newTag();
@@ -185,6 +163,9 @@ public:
 private:
     Simulator();
     void post(Channel channel, DWORD delayMs, int tag, std::function<void()> task);
+    // Makes one call on the current (library) thread; returns its outcome.
+    template <typename F, typename... A>
+    std::string call(const CallbackKind<F, A...>& kind, F callback, const A&... arguments);
 
     std::mutex m_lock;
     State m_state;
@@ -271,5 +252,112 @@ template <typename Record> int fillArray(Call& call, const std::vector<Record>& 
 
 // Splits a scripted record ("a|b|c") into its fields.
 std::vector<std::string> recordFields(const std::string& record, size_t fields);
+
+// ---- Delivery -----------------------------------------------------------------------------
+
+namespace detail {
+
+template <typename T> struct PlainLive {
+    T value;
+    T get() const { return value; }
+};
+
+template <typename A> auto liveArgument(const A& argument)
+{
+    if constexpr (std::is_arithmetic_v<A>)
+        return PlainLive<A> { argument };
+    else
+        return argument.live();
+}
+
+template <typename A> std::string showArgument(const char* name, const A& argument)
+{
+    if constexpr (std::is_arithmetic_v<A>)
+        return arg::num(name, static_cast<long long>(argument));
+    else
+        return argument.show(name);
+}
+
+template <size_t N, size_t... I, typename... A>
+std::string showArguments(const std::array<const char*, N>& names, std::index_sequence<I...>, const A&... arguments)
+{
+    std::string text;
+    ((text += std::string(I ? ", " : "") + showArgument(names[I], arguments)), ...);
+    return text;
+}
+
+template <typename L> const char* liveProblem(const L& live)
+{
+    if constexpr (requires { live.problem(); })
+        return live.problem();
+    else
+        return nullptr;
+}
+
+template <typename L> void settleLive(L& live)
+{
+    if constexpr (requires { live.settle(); })
+        live.settle();
+}
+
+} // namespace detail
+
+template <typename F, typename... A>
+std::shared_ptr<Completion> Simulator::deliver(
+    const CallbackKind<F, A...>& kind, std::type_identity_t<Delivery<F>> when, std::type_identity_t<A>... arguments)
+{
+    auto done = std::make_shared<Completion>();
+    const CallbackKind<F, A...>* row = &kind;
+    auto task = [this, row, when, done, arguments...] {
+        F callback = row->handedIn ? when.handedIn : nullptr;
+        {
+            std::lock_guard guard(m_lock);
+            if (when.before)
+                when.before(m_state);
+            if (!row->handedIn)
+                callback = m_state.callbacks.*(row->slot);
+        }
+        if (!callback)
+            return done->finish("none");
+        done->finish(call(*row, callback, arguments...));
+    };
+    if (kind.atOnceOnItsThread && thread(kind.channel).isCurrent())
+        task();
+    else
+        post(kind.channel, when.delayMs, when.tag, std::move(task));
+    return done;
+}
+
+template <typename F, typename... A>
+std::string Simulator::call(const CallbackKind<F, A...>& kind, F callback, const A&... arguments)
+{
+    // The arguments as the callback gets them; their storage is gone when this returns,
+    // before anyone hears of the outcome.
+    auto lives = std::make_tuple(detail::liveArgument(arguments)...);
+    const char* problem = std::apply(
+        [](const auto&... live) {
+            const char* first = nullptr;
+            ((first = first ? first : detail::liveProblem(live)), ...);
+            return first;
+        },
+        lives);
+    if (problem)
+        return problem;
+    auto entry = m_journal.open(
+        true, kind.name, detail::showArguments(kind.arguments, std::index_sequence_for<A...> {}, arguments...));
+    std::string outcome = std::apply(
+        [&](auto&... live) -> std::string {
+            if constexpr (std::is_void_v<std::invoke_result_t<F, decltype(live.get())...>>) {
+                callback(live.get()...);
+                return "done";
+            } else {
+                return std::to_string(callback(live.get()...));
+            }
+        },
+        lives);
+    m_journal.close(entry, outcome, {});
+    std::apply([](auto&... live) { (detail::settleLive(live), ...); }, lives);
+    return outcome;
+}
 
 } // namespace kavren

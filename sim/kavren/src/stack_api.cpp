@@ -123,10 +123,17 @@ int discover(Call& call, KAVREN_DISCOVERY_CALLBACK callback)
         if (!device.visible)
             continue;
         delay += step;
-        sim().discoveryEvent(callback, FALSE, deviceInfo(device.address, device.name, call.unterminated()), delay,
-            state.discoveryTag);
+        sim().deliver(kinds::discovery, { .delayMs = delay, .tag = state.discoveryTag, .handedIn = callback }, FALSE,
+            deviceInfo(device.address, device.name, call.unterminated()));
     }
-    sim().discoveryEvent(callback, TRUE, KAVREN_DEVICE_INFO {}, delay + step, state.discoveryTag);
+    // The search is over once its last event is delivered.
+    int tag = state.discoveryTag;
+    auto over = [tag](State& s) {
+        if (s.discoveryTag == tag)
+            s.discoveryTag = 0;
+    };
+    sim().deliver(kinds::discovery, { .delayMs = delay + step, .tag = tag, .handedIn = callback, .before = over },
+        TRUE, KAVREN_DEVICE_INFO {});
     return call.finish(KAVREN_SUCCESS);
 }
 
@@ -332,7 +339,7 @@ int StopDiscovery()
     if (!state.discoveryTag)
         return call.finish(KAVREN_ERROR);
     sim().thread(Channel::Stack).cancel(state.discoveryTag);
-    sim().discoveryEvent(state.callbacks.discovery, TRUE, KAVREN_DEVICE_INFO {}, 0, 0);
+    sim().deliver(kinds::discovery, { .handedIn = state.callbacks.discovery }, TRUE, KAVREN_DEVICE_INFO {});
     state.discoveryTag = 0;
     return call.finish(KAVREN_SUCCESS);
 }
@@ -366,7 +373,7 @@ int PairDevice(const BYTE* addr)
     bool accepted = device && device->acceptsPairing;
     if (accepted)
         device->paired = true;
-    sim().pairEvent(accepted ? TRUE : FALSE, address, static_cast<DWORD>(state.world.timing.pairMs));
+    sim().deliver(kinds::pair, { .delayMs = static_cast<DWORD>(state.world.timing.pairMs) }, accepted ? TRUE : FALSE, address);
     return call.finish(KAVREN_SUCCESS);
 }
 

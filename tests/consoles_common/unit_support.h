@@ -1,4 +1,4 @@
-// Helpers of Vantorel's in-process tests: the simulator's control, message boxes and
+// Helpers of the consoles' in-process tests: the simulator's control, message boxes and
 // the debug channel.
 #pragma once
 

@@ -1,6 +1,7 @@
 // KAVREN.dll, the Bluetooth stack library both consoles drive: its records, callback
-// types, codes, the consoles' private window messages and the signatures of its 131
-// entry points. The library and its callers include this one header.
+// types, codes and the signatures of its 131 entry points. The library and its callers
+// include this one header. The window messages that carry the library's events inside a
+// console are the consoles' own (consoles/common/ConsoleMessages.h).
 //
 // Conventions every entry point keeps: an int result (0 = success where a call reports
 // success); arrays in two calls (null buffer: the count is set; then the buffer and the
@@ -216,17 +217,6 @@ typedef void (*KAVREN_PHONE_SUPPORT_CALLBACK)(BOOL supported);
 #define BCCMD_VARID_PS 0x7003
 #define BCCMD_RADIOTEST_TXSTART 1
 #define PSKEY_ANA_FTRIM 0x01F6
-
-// ---- Window messages of the consoles ----------------------------------------------------
-
-// Registered with RegisterWindowMessageW; wParam the hands-free event, lParam its parameter.
-#define WM_ZUROUTMSG_DIALERSTATE_NAME u"WM_ZUROUTMSG_DIALERSTATE"
-// WM_APP + 0x14D / 0x14E; wParam a PIM status, lParam 0.
-#define WM_CONTACTS_EVENT 0x814D
-#define WM_CALLLOG_EVENT 0x814E
-#ifdef WM_APP
-static_assert(WM_CONTACTS_EVENT == WM_APP + 0x14D && WM_CALLLOG_EVENT == WM_APP + 0x14E);
-#endif
 
 // ---- Entry points -------------------------------------------------------------------------
 

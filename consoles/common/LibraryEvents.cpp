@@ -1,4 +1,4 @@
-// The library's callbacks: copy, post, return.
+// Library events: copy, post, return.
 #include "LibraryEvents.h"
 
 #include <cstdlib>
@@ -112,29 +112,22 @@ int PairResultCallback(BOOL succeeded, BYTE* addr)
     return 1;
 }
 
-int DeviceFoundCallback(BOOL finished, KAVREN_DEVICE_INFO info)
+BOOL PostDeviceFound(BOOL finished, const KAVREN_DEVICE_INFO& info)
 {
     auto* event = newBlock<KAVREN_FOUND_EVENT>();
     if (!event)
-        return 0;
+        return FALSE;
     event->bFinished = finished;
     event->info = info;
-    postBlock(WM_KAVREN_FOUND, 0, event);
-    return 0;
+    return postBlock(WM_KAVREN_FOUND, 0, event);
 }
 
-int HfEventCallback(UINT event, LPARAM param)
+void DiscardEventBlocks(HWND hWnd, UINT first, UINT last)
 {
-    if (!WM_ZUROUTMSG_DIALERSTATE)
-        return 0; // the message could not be registered: nobody would take the event
-    // The library's parameter may die when this returns: the dialog reads the copy.
-    HFEVENT_PARAM* copy = CopyHfEventParam(event, param);
-    bool textEvent = event == KAVREN_HFP_EV_NUMBER_A_IND || event == KAVREN_HFP_EV_NUMBER_B_IND
-        || event == KAVREN_HFP_EV_TEXT_IND || event == KAVREN_HFP_EV_NEW_CALL_IND;
-    if (!copy && textEvent)
-        return 0; // out of memory: the event is lost rather than posted without its text
-    BOOL posted = CEventWindow::Post(WM_ZUROUTMSG_DIALERSTATE, event, reinterpret_cast<LPARAM>(copy));
-    if (!posted)
-        std::free(copy);
-    return posted;
+    // 0 to 0 would match every message.
+    if (first == 0)
+        return;
+    MSG msg;
+    while (PeekMessageW(&msg, hWnd, first, last, PM_REMOVE))
+        std::free(reinterpret_cast<void*>(msg.lParam));
 }
