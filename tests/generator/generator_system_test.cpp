@@ -160,6 +160,9 @@ struct Scenario {
 
 class Description : public ::testing::TestWithParam<Scenario> { };
 
+// A kernel version longer than the provider reads (129 characters): its element stays empty.
+const std::string g_longVersionLine = "\"Version\"=\"" + std::string(200, '7') + "\"";
+
 TEST_P(Description, MatchesGoldenAndIsSigned)
 {
     ASSERT_FALSE(keys().folder.empty());
@@ -181,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, Description,
         Scenario { "serial_15_bytes",
             { { "device_library.ini", "serial=", "serial=4f2a9c01d3b85e7760aa19c4e2f03b" } } },
         Scenario { "first_use_unreadable", { { "device_library.ini", "names=", "names=readFirstUseTimeStore" } } },
+        Scenario { "version_too_long", { { "registry.reg", "\"Version\"=", g_longVersionLine.c_str() } } },
         Scenario { "markup_characters",
             { { "registry.reg", "\"Version\"=", "\"Version\"=\"a&b<c>\\\"d\\\" \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"" },
                 { "device_library.ini", "display_name=", "display_name=Caf\xC3\xA9 <Navigator> & \"Co\"" } } }),

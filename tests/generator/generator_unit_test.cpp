@@ -192,6 +192,9 @@ TEST(Provider, UnsupportedModelLeavesNoProviderAndUntouchedBuffers)
 
 // ---- Registry values --------------------------------------------------------------
 
+// Information strings of 129, 130 and 200 characters (see main).
+const std::u16string g_text129(129, u'w');
+
 struct RegistryCase {
     const char16_t* name;
     DWORD kind;
@@ -213,7 +216,11 @@ INSTANTIATE_TEST_SUITE_P(Values, InformationValue,
         RegistryCase { u"Version", REG_SZ, 9, FALSE, u"untouched" },
         RegistryCase { u"FlashType", REG_SZ, MAX_PATH, FALSE, u"untouched" },
         RegistryCase { u"Missing", REG_SZ, MAX_PATH, FALSE, u"untouched" },
-        RegistryCase { u"Version", 3, MAX_PATH, FALSE, u"untouched" }));
+        RegistryCase { u"Version", 3, MAX_PATH, FALSE, u"untouched" },
+        // Strings are read with a limit of 260 bytes, however large the caller's buffer.
+        RegistryCase { u"Text129", REG_SZ, MAX_PATH, TRUE, g_text129.c_str() },
+        RegistryCase { u"Text130", REG_SZ, MAX_PATH, FALSE, u"untouched" },
+        RegistryCase { u"Text200", REG_SZ, MAX_PATH, FALSE, u"untouched" }));
 
 TEST(InformationValueDword, ReadsFourBytesAndRefusesStrings)
 {
@@ -471,7 +478,10 @@ int main(int argc, char** argv)
     fs::create_directories(g_root / "fs" / "My Flash Disk");
     fs::create_directories(g_root / "fs" / "Windows");
     std::ofstream(g_root / "registry.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Information]\r\n"
-                                              "\"Version\"=\"5.00.1400\"\r\n\"FlashType\"=dword:00000002\r\n";
+                                              "\"Version\"=\"5.00.1400\"\r\n\"FlashType\"=dword:00000002\r\n"
+                                              "\"Text129\"=\"" + std::string(129, 'w') + "\"\r\n"
+                                              "\"Text130\"=\"" + std::string(130, 'y') + "\"\r\n"
+                                              "\"Text200\"=\"" + std::string(200, 'z') + "\"\r\n";
     std::ofstream(g_root / "device.ini") << "[platform]\ntype=PocketPC\nansi_code_page=1252\n"
                                             "[processor]\narchitecture=ARM\ntype=2577\nlevel=4\nrevision=0x0103\n"
                                             "[volumes]\nMy Flash Disk=268435456,134217728\n";
