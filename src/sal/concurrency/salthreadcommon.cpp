@@ -148,7 +148,7 @@ SALThread::~SALThread()
     const bool live = m_running || m_thread;
     m_mutex.unlock();
     if (live) {
-        OutputDebugStringW(u"SALThread::~SALThread(): thread still running, stopped by the base destructor\r\n");
+        OutputDebugStringW(u"SALThread::~SALThread(): thread not stopped by its owner, stopping it now\r\n");
         stop(TRUE);
     }
 }
