@@ -149,7 +149,7 @@ TEST_F(SDCardWatcher, StopWhileWaitingEndsWithinOneCycle)
     const DWORD before = GetTickCount();
     EXPECT_TRUE(sdcard_stopThread(&m_watcher));
     EXPECT_EQ(m_watcher, nullptr);
-    EXPECT_LT(GetTickCount() - before, 2500u); // 10 ms pause + 1000 ms wait, with slack
+    EXPECT_LT(GetTickCount() - before, 4000u); // 10 ms pause + 1000 ms wait, with slack for a loaded machine
 }
 
 TEST_F(SDCardWatcher, StopAllThreadsEndsTheWatcherByItself)

@@ -53,8 +53,9 @@ TEST(SALThread, StartReturnsOnceTheBodyRunsAndStopJoinsIt)
     EXPECT_EQ(thread.getTag(), 0x5A17u);
     ASSERT_TRUE(thread.start());
     EXPECT_TRUE(thread.isRunning()); // the start handshake
-    ASSERT_TRUE(waitUntil([&] { return thread.executions.load() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return thread.idSeen.load() != 0; }));
     EXPECT_EQ(thread.idSeen.load(), thread.threadId());
+    EXPECT_EQ(thread.executions.load(), 1);
     EXPECT_TRUE(thread.stop(TRUE));
     EXPECT_FALSE(thread.isRunning());
     EXPECT_TRUE(thread.finished.load());
@@ -171,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SALThreadPriority,
 
 // A body that touches nothing of its derived object, so that the base destructor's stop can
 // be watched: the derived destructor "forgets" to stop.
+std::atomic<bool> g_careless_entered { false };
 std::atomic<bool> g_careless_ended { false };
 class CarelessThread : public SALThread {
 public:
@@ -182,6 +184,7 @@ public:
 protected:
     void execute() override
     {
+        g_careless_entered = true;
         while (!stopRequested())
             Sleep(1);
         Sleep(20); // still running when the base destructor starts waiting
@@ -196,8 +199,31 @@ TEST(SALThread, BaseDestructorStopsAThreadItsOwnerLeftRunning)
     wince::debug::clear();
     auto* thread = new CarelessThread;
     ASSERT_TRUE(thread->start());
+    ASSERT_TRUE(waitUntil([] { return g_careless_entered.load(); })); // inside its body
     delete thread;
     EXPECT_TRUE(g_careless_ended.load()); // ended before the object went
+    EXPECT_NE(wince::debug::text().find(BASE_STOP_LINE), std::u16string::npos);
+}
+
+// The body ended by itself but nobody joined the thread: the base destructor joins it.
+class UnjoinedThread : public SALThread {
+public:
+    UnjoinedThread()
+        : SALThread(0, 0, 4)
+    {
+    }
+
+protected:
+    void execute() override { }
+};
+
+TEST(SALThread, BaseDestructorJoinsAThreadItsOwnerNeverStopped)
+{
+    wince::debug::clear();
+    auto* thread = new UnjoinedThread;
+    ASSERT_TRUE(thread->start());
+    ASSERT_TRUE(waitUntil([&] { return !thread->isRunning(); }));
+    delete thread;
     EXPECT_NE(wince::debug::text().find(BASE_STOP_LINE), std::u16string::npos);
 }
 
