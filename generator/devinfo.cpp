@@ -6,6 +6,7 @@
 #include <platform.h>
 #include <storagepaths.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -185,14 +186,17 @@ BOOL readInformationValue(HKEY root, const WCHAR* key, const WCHAR* name, DWORD 
     DWORD type = 0;
     if (kind == REG_SZ) {
         // Read into a scratch copy so that a failed or foreign value leaves the caller's buffer.
-        std::u16string text(chars, u'\0');
-        DWORD bytes = chars * sizeof(WCHAR);
+        // The read is limited to 260 bytes whatever the caller's buffer: a longer value is
+        // not read at all.
+        const DWORD limit = std::min<DWORD>(chars, INFORMATION_STRING_BYTES / sizeof(WCHAR));
+        std::u16string text(limit, u'\0');
+        DWORD bytes = limit * sizeof(WCHAR);
         if (RegQueryValueExW(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes) == ERROR_SUCCESS
             && type == REG_SZ) {
             DWORD length = bytes / sizeof(WCHAR);
             if (length > 0 && text[length - 1] == 0)
                 --length;
-            if (length < chars) {
+            if (length < limit) {
                 auto* out = static_cast<WCHAR*>(buffer);
                 text.copy(out, length);
                 out[length] = 0;

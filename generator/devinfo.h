@@ -68,9 +68,11 @@ BOOL devinfo_getMemorySize(WCHAR* buffer, DWORD size);
 BOOL devinfo_getStorageSize(WCHAR* buffer, DWORD size);
 BOOL devinfo_getStorageType(WCHAR* buffer, DWORD size);
 
-// A registry value under root\key: kind REG_SZ into a buffer of `chars` characters
-// (the value must be a string and fit with its terminator; always terminated), or
-// REG_DWORD into a DWORD buffer (`chars` ignored).
+// A registry value under root\key: kind REG_SZ into a buffer of `chars` characters, read
+// with a limit of 260 bytes (the value must be a string of at most 129 characters that fits
+// with its terminator; always terminated), or REG_DWORD into a DWORD buffer (`chars`
+// ignored).
+inline constexpr DWORD INFORMATION_STRING_BYTES = 260;
 BOOL readInformationValue(HKEY root, const WCHAR* key, const WCHAR* name, DWORD kind, void* buffer, DWORD chars);
 
 // The formats, shared with the tests.

@@ -246,11 +246,40 @@ BOOL createDeviceXMLFile(const WCHAR* path)
     }
 }
 
+namespace {
+
+// The signing-key setting is optional: its absence is no error and writes no line (the
+// registry readers of the platform report every missing value at ERROR). A value that is
+// there but unusable is reported. Looked up as the platform does: HKLM\Information, or
+// HKLM\Tamrix when Information cannot be opened.
+void signingKeyPath(WCHAR path[MAX_PATH])
+{
+    os_wcsncpy(path, DEFAULT_SIGNING_KEY_FILE, MAX_PATH);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Information", 0, KEY_READ, &key) != ERROR_SUCCESS
+        && RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Tamrix", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    WCHAR value[MAX_PATH] {};
+    DWORD type = REG_NONE;
+    DWORD size = sizeof(value) - sizeof(WCHAR); // room for a terminator the value may lack
+    const LONG result = RegQueryValueExW(key, u"SigningKeyFile", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    if (result == ERROR_FILE_NOT_FOUND || (result == ERROR_SUCCESS && type == REG_SZ && value[0] == 0))
+        return;
+    if (result != ERROR_SUCCESS || type != REG_SZ) {
+        PLAT_LOG(LEVEL_ERROR, u"loadSigningKey(): SigningKeyFile is not a usable path (error %d, type %d), using %ls\n",
+            static_cast<int>(result), static_cast<int>(type), path);
+        return;
+    }
+    os_wcsncpy(path, value, MAX_PATH);
+}
+
+} // namespace
+
 BOOL loadSigningKey(BYTE key[SIGNING_KEY_BYTES])
 {
-    WCHAR keyPath[MAX_PATH] {};
-    if (!getQVRegistryString(u"SigningKeyFile", keyPath, MAX_PATH) || keyPath[0] == 0)
-        os_wcsncpy(keyPath, DEFAULT_SIGNING_KEY_FILE, MAX_PATH);
+    WCHAR keyPath[MAX_PATH];
+    signingKeyPath(keyPath);
 
     tamrix::COSFile file;
     if (!file.os_wfopen(keyPath, u"rb")) {

@@ -26,6 +26,7 @@ BOOL findChild(tamrix::IXmlNode* parent, const WCHAR* name, tamrix::InterfacePtr
 
 // The signing key: the CE path of the PRIVATEKEYBLOB file comes from the registry value
 // "SigningKeyFile" (HKLM\Information, else HKLM\Tamrix), else DEFAULT_SIGNING_KEY_FILE.
+// The setting is optional: when it is absent (or empty) the default is used without a line.
 inline constexpr const WCHAR* DEFAULT_SIGNING_KEY_FILE = u"\\Windows\\Orthelin\\signing.key";
 inline constexpr DWORD SIGNING_KEY_BYTES = 596;
 // Reads and checks the blob (1024-bit RSA key-exchange PRIVATEKEYBLOB); FALSE with an

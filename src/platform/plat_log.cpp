@@ -2,6 +2,8 @@
 // with its memory ring.
 #include "platform.h"
 
+#include "plat_serial.h"
+
 #include <salmutex.h>
 
 #include <wince/cstream.h>
@@ -55,17 +57,19 @@ bool logFileExists(const char* name)
 }
 
 // Opens the configured (or numbered) log file and writes the byte-order mark; a failure
-// ends in g_lastError and in the toFile switch.
-void startLogFile()
+// ends in g_lastError and in the toFile switch. False when the line must not be written at
+// all (a numbered name too long for its digits).
+bool startLogFile()
 {
     LogSettings& settings = g_logSettings;
     if (settings.numberedFiles) {
         if (logFileExists(settings.logFileName)) {
             size_t length = std::strlen(settings.logFileName);
             if (length >= 255) {
-                // No room for the digits; the line still reaches the other outputs.
+                // No room for the digits: this line is dropped everywhere, later ones are
+                // written without the file.
                 settings.toFile = FALSE;
-                return;
+                return false;
             }
             char base[MAX_PATH];
             char extension[8] = "";
@@ -84,7 +88,7 @@ void startLogFile()
             }
             if (!found) {
                 settings.toFile = FALSE;
-                return;
+                return true;
             }
             std::memcpy(settings.logFileName, candidate, std::strlen(candidate) + 1);
         }
@@ -92,13 +96,13 @@ void startLogFile()
         if (!settings.logFile) {
             g_lastError = GetLastError();
             settings.toFile = FALSE;
-            return;
+            return true;
         }
     } else {
         settings.logFile = openLogStream(settings.logFileName, LOG_FILE_MODE);
         if (!settings.logFile) {
             g_lastError = GetLastError(); // toFile stays set: the next line tries again
-            return;
+            return true;
         }
     }
     if (!settings.narrowText) {
@@ -107,6 +111,7 @@ void startLogFile()
             g_lastError = GetLastError();
         fflush(settings.logFile);
     }
+    return true;
 }
 
 void appendToMemory(const WCHAR* text)
@@ -211,8 +216,8 @@ void log_output(const WCHAR* format, ...)
     constexpr int maxLength = LOG_TEXT_CHARS - 1;
     SALMutexLock guard(&sinkLock());
     LogSettings& settings = g_logSettings;
-    if (settings.toFile && !settings.logFile)
-        startLogFile();
+    if (settings.toFile && !settings.logFile && !startLogFile())
+        return;
 
     WCHAR message[LOG_TEXT_CHARS];
     va_list args;
@@ -253,9 +258,8 @@ void log_output(const WCHAR* format, ...)
         narrow[LOG_TEXT_CHARS - 1] = '\0';
         if (settings.toConsole)
             printf("%s", narrow);
-        // The serial-port class is not built: say so instead of writing.
         if (toPort)
-            OutputDebugStringW(u"log_output(): the serial port class is not built; port output dropped\n");
+            settings.logPort->write(narrow, static_cast<DWORD>(std::strlen(narrow)));
     }
 }
 

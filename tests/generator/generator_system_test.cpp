@@ -153,6 +153,9 @@ constexpr const char* INFORMATION = "HKEY_LOCAL_MACHINE\\Information";
 
 class Description : public ::testing::TestWithParam<Scenario> { };
 
+// A kernel version longer than the provider reads (129 characters): its element stays empty.
+const std::string g_longVersion = "\"" + std::string(200, '7') + "\"";
+
 TEST_P(Description, MatchesGoldenAndIsSigned)
 {
     ASSERT_FALSE(keys().folder.empty());
@@ -177,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, Description,
         Scenario { "storage_unreadable", { { Edit::Registry, INFORMATION, "Internal", "\"\\\\No Such Volume\"" } } },
         Scenario { "serial_15_bytes", { { Edit::Answer, "identity", "serial", "4f2a9c01d3b85e7760aa19c4e2f03b" } } },
         Scenario { "first_use_unreadable", { { Edit::Answer, "fail", "names", "readFirstUseTimeStore" } } },
+        Scenario { "version_too_long", { { Edit::Registry, INFORMATION, "Version", g_longVersion.c_str() } } },
         Scenario { "markup_characters",
             { { Edit::Registry, INFORMATION, "Version", "\"a&b<c>\\\"d\\\" \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"" },
                 { Edit::Answer, "identity", "display_name", "Caf\xC3\xA9 <Navigator> & \"Co\"" } } }),

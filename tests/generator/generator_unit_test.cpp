@@ -193,6 +193,9 @@ TEST(Provider, UnsupportedModelLeavesNoProviderAndUntouchedBuffers)
 
 // ---- Registry values --------------------------------------------------------------
 
+// Information strings of 129, 130 and 200 characters (see main).
+const std::u16string g_text129(129, u'w');
+
 struct RegistryCase {
     const char16_t* name;
     DWORD kind;
@@ -214,7 +217,11 @@ INSTANTIATE_TEST_SUITE_P(Values, InformationValue,
         RegistryCase { u"Version", REG_SZ, 9, FALSE, u"untouched" },
         RegistryCase { u"FlashType", REG_SZ, MAX_PATH, FALSE, u"untouched" },
         RegistryCase { u"Missing", REG_SZ, MAX_PATH, FALSE, u"untouched" },
-        RegistryCase { u"Version", 3, MAX_PATH, FALSE, u"untouched" }));
+        RegistryCase { u"Version", 3, MAX_PATH, FALSE, u"untouched" },
+        // Strings are read with a limit of 260 bytes, however large the caller's buffer.
+        RegistryCase { u"Text129", REG_SZ, MAX_PATH, TRUE, g_text129.c_str() },
+        RegistryCase { u"Text130", REG_SZ, MAX_PATH, FALSE, u"untouched" },
+        RegistryCase { u"Text200", REG_SZ, MAX_PATH, FALSE, u"untouched" }));
 
 TEST(InformationValueDword, ReadsFourBytesAndRefusesStrings)
 {
@@ -473,6 +480,9 @@ int main(int argc, char** argv)
             .setRegistry("REGEDIT4\r\n\r\n")
             .setRegistryValue("HKEY_LOCAL_MACHINE\\Information", "Version", "\"5.00.1400\"")
             .setRegistryValue("HKEY_LOCAL_MACHINE\\Information", "FlashType", "dword:00000002")
+            .setRegistryValue("HKEY_LOCAL_MACHINE\\Information", "Text129", "\"" + std::string(129, 'w') + "\"")
+            .setRegistryValue("HKEY_LOCAL_MACHINE\\Information", "Text130", "\"" + std::string(130, 'y') + "\"")
+            .setRegistryValue("HKEY_LOCAL_MACHINE\\Information", "Text200", "\"" + std::string(200, 'z') + "\"")
             .setDeviceIni("[platform]\ntype=PocketPC\nansi_code_page=1252\n"
                           "[processor]\narchitecture=ARM\ntype=2577\nlevel=4\nrevision=0x0103\n"
                           "[volumes]\nMy Flash Disk=268435456,134217728\n");

@@ -346,9 +346,10 @@ TEST_F(LogFile, AllHundredNumbersTakenStopsTheFileButNotTheLine)
         DeleteFileW(path("x" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".txt").c_str());
 }
 
-TEST_F(LogFile, TooLongNumberedNameStillLeavesTheLineInMemory)
+TEST_F(LogFile, TooLongNumberedNameDropsThatLineEverywhere)
 {
-    // The configured name exists and has 255 characters: no room for the digits.
+    // The configured name exists and has 255 characters: no room for the digits. That line
+    // reaches no output at all, not even the memory ring; later lines go on without the file.
     const std::string folder = "\\My Flash Disk\\";
     const std::string name = std::string(255 - folder.size() - 4, 'L') + ".txt";
     platform_test::writeDeviceFile(path(name), "old");
@@ -358,12 +359,31 @@ TEST_F(LogFile, TooLongNumberedNameStillLeavesTheLineInMemory)
     ASSERT_EQ(std::strlen(g_logSettings.logFileName), 255u);
     g_logSettings.toConsole = TRUE;
     ::testing::internal::CaptureStdout();
-    os_debugPrintf("not lost\n");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "not lost\r\n");
+    os_debugPrintf("dropped\n");
+    os_debugPrintf("next\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "next\r\n");
     EXPECT_FALSE(g_logSettings.toFile);
-    EXPECT_EQ(logMemory(), "not lost\r\n");
+    EXPECT_EQ(g_logSettings.logFile, nullptr);
+    EXPECT_EQ(logMemory(), "next\r\n");
     EXPECT_EQ(platform_test::readDeviceFile(path(name)), "old");
     DeleteFileW(path(name).c_str());
+}
+
+TEST_F(LogFile, NumberedNameOfTwoHundredFiftyFourCharactersGetsItsDigits)
+{
+    const std::string folder = "\\My Flash Disk\\";
+    const std::string stem = std::string(254 - folder.size() - 4, 'S');
+    platform_test::writeDeviceFile(path(stem + ".txt"), "old");
+    g_logSettings.toFile = TRUE;
+    g_logSettings.numberedFiles = TRUE;
+    std::snprintf(g_logSettings.logFileName, MAX_PATH, "%s%s.txt", folder.c_str(), stem.c_str());
+    ASSERT_EQ(std::strlen(g_logSettings.logFileName), 254u);
+    os_debugPrintf("kept\n");
+    EXPECT_EQ(logMemory(), "kept\r\n");
+    EXPECT_EQ(platform_test::readDeviceFile(path(stem + "00.txt")), utf16("kept\r\n"));
+    platform_test::resetLog();
+    DeleteFileW(path(stem + ".txt").c_str());
+    DeleteFileW(path(stem + "00.txt").c_str());
 }
 
 } // namespace
