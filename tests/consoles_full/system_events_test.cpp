@@ -30,6 +30,8 @@ std::string currentDevice(const Vantorel& app)
     // A device already connected makes Connect fail with its box; the call is what counts.
     for (const auto& box : app.boxes())
         app.must({ "answer", box["box"].asString(), "OK" });
+    // The box closes on the dialog's thread; the owner is enabled again once that ran.
+    app.idle();
     for (const auto& call : app.callsSince(mark)) {
         size_t at = call.find("addr=");
         if (at != std::string::npos)
