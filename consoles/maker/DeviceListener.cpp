@@ -3,12 +3,11 @@
 
 #include <atomic>
 
+#include "DeviceRecord.h"
 #include "HelperThread.h"
 
 namespace {
 
-const DWORD kRecordBytes = 8;
-const DWORD kReplyCode = 2;
 // How long the stop waits for the reader once its read has been failed by the close.
 const DWORD kStopWaitMs = 5000;
 
@@ -29,19 +28,6 @@ void CloseHeldDevice()
     HANDLE hDevice = s_listener.hDevice.exchange(INVALID_HANDLE_VALUE);
     if (hDevice != INVALID_HANDLE_VALUE)
         CloseHandle(hDevice);
-}
-
-// The record's words as the device sends them, little-endian.
-DWORD WordAt(const BYTE* bytes)
-{
-    return static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 | static_cast<DWORD>(bytes[2]) << 16
-        | static_cast<DWORD>(bytes[3]) << 24;
-}
-
-void PutWord(BYTE* bytes, DWORD word)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<BYTE>(word >> (8 * i));
 }
 
 } // namespace
@@ -79,24 +65,17 @@ int StopDeviceListener()
 int DeviceListenerThread(void* device)
 {
     HANDLE hDevice = static_cast<HANDLE>(device);
-    BYTE record[kRecordBytes] = {};
-    DWORD nHave = 0;
+    // A record may come in pieces: it is answered once all of it is here.
+    CDeviceRecord record;
     while (!s_listener.bStop) {
         DWORD nRead = 0;
-        if (!ReadFile(hDevice, record + nHave, kRecordBytes - nHave, &nRead, nullptr) || nRead == 0)
+        if (!ReadFile(hDevice, record.Free(), record.FreeBytes(), &nRead, nullptr) || nRead == 0)
             break;
-        // A record may come in pieces: answer it once all of it is here.
-        nHave += nRead;
-        if (nHave < kRecordBytes)
+        BYTE reply[CDeviceRecord::RECORD_BYTES];
+        if (!record.Received(nRead) || !record.Reply(reply))
             continue;
-        nHave = 0;
-        if (WordAt(record) != 0)
-            continue;
-        BYTE reply[kRecordBytes];
-        PutWord(reply, kReplyCode);
-        PutWord(reply + 4, WordAt(record + 4));
         DWORD nWritten = 0;
-        WriteFile(hDevice, reply, kRecordBytes, &nWritten, nullptr);
+        WriteFile(hDevice, reply, sizeof(reply), &nWritten, nullptr);
     }
     CloseHeldDevice();
     return 0;

@@ -27,6 +27,23 @@ const KeyRoute* RouteOf(int operationId)
     return nullptr;
 }
 
+// The click point of a next-track (FORWARD) or previous-track (BACKWARD) key in a
+// "Media Player" client area; FALSE for any other key.
+BOOL MediaPlayerClickPoint(int operationId, const RECT& client, int* x, int* y)
+{
+    int offset = 0;
+    if (operationId == AVRCP_OP_FORWARD)
+        offset = 126;
+    else if (operationId == AVRCP_OP_BACKWARD)
+        offset = 60;
+    else
+        return FALSE;
+    // The track buttons of the player's 210-pixel control bar, centred at the bottom.
+    *x = client.left + ((client.right - client.left - 210) >> 1) + offset;
+    *y = client.bottom - 12;
+    return TRUE;
+}
+
 // TRUE when a "Media Player" window runs (it takes the key, even one it has no use for).
 BOOL ForwardToMediaPlayer(int operationId)
 {
@@ -72,21 +89,6 @@ void BroadcastKey(int operationId)
 }
 
 } // namespace
-
-BOOL MediaPlayerClickPoint(int operationId, const RECT& client, int* x, int* y)
-{
-    int offset = 0;
-    if (operationId == AVRCP_OP_FORWARD)
-        offset = 126;
-    else if (operationId == AVRCP_OP_BACKWARD)
-        offset = 60;
-    else
-        return FALSE;
-    // The player's two track buttons sit in a 210-pixel bar centred at the bottom.
-    *x = client.left + ((client.right - client.left - 210) >> 1) + offset;
-    *y = client.bottom - 12;
-    return TRUE;
-}
 
 int OnPassThroughCommand(int operationId, int state)
 {

@@ -9,7 +9,3 @@
 // KAVREN_PASSTHR_CALLBACK, registered by the main page's BlueInit; a key is forwarded
 // when it is pressed (state nonzero). Returns 1.
 int OnPassThroughCommand(int operationId, int state);
-
-// The click point of a next-track (FORWARD) or previous-track (BACKWARD) key in a
-// "Media Player" client area; FALSE for any other key.
-BOOL MediaPlayerClickPoint(int operationId, const RECT& client, int* x, int* y);

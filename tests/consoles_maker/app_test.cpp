@@ -113,6 +113,8 @@ TEST_F(SorvaneApp, TheListenerRunsWhileThePageIsOpenAndIsGoneAfter)
         EXPECT_EQ(device->openHandles(), 0u);
         EXPECT_EQ(launchedThreads(), 0);
         EXPECT_EQ(static_cast<CWnd*>(theApp.m_pMainWnd), nullptr);
+        ASSERT_NE(theApp.m_pszRegistryKey, nullptr);
+        EXPECT_EQ(std::u16string(theApp.m_pszRegistryKey), u"应用程序向导生成的本地应用程序");
     }
     device->remove();
 }
