@@ -67,6 +67,8 @@ const char16_t* installedPath(Installed what)
         return u"\\My Flash Disk\\Orthelin\\Orthelin.exe";
     case Installed::Vantorel:
         return u"\\My Flash Disk\\Vantorel\\Vantorel.exe";
+    case Installed::Sorvane:
+        return u"\\My Flash Disk\\Sorvane\\Sorvane.exe";
     }
     throw std::logic_error("unknown installed file");
 }

@@ -21,6 +21,7 @@ enum class Installed {
     DeviceLibrary, // \My Flash Disk\Orthelin\device.dll, the simulated device library
     Orthelin,      // \My Flash Disk\Orthelin\Orthelin.exe
     Vantorel,      // \My Flash Disk\Vantorel\Vantorel.exe
+    Sorvane,       // \My Flash Disk\Sorvane\Sorvane.exe
 };
 
 class DeviceRoot {

@@ -45,7 +45,8 @@ TEST(SampleRoot, IsTheSampleDeviceWithoutWhatTheBuildInstalls)
     EXPECT_EQ(all.count("README.md"), 0u);
     EXPECT_EQ(all.count("fs/Windows/.keep"), 0u);
     for (const char16_t* installed : { u"\\Windows\\KAVREN.dll", u"\\My Flash Disk\\Orthelin\\device.dll",
-             u"\\My Flash Disk\\Orthelin\\Orthelin.exe", u"\\My Flash Disk\\Vantorel\\Vantorel.exe" })
+             u"\\My Flash Disk\\Orthelin\\Orthelin.exe", u"\\My Flash Disk\\Vantorel\\Vantorel.exe",
+             u"\\My Flash Disk\\Sorvane\\Sorvane.exe" })
         EXPECT_FALSE(root.exists(installed));
     EXPECT_FALSE(fs::exists(root.path() / "fs" / "Windows" / "Orthelin" / "signing.key"));
 }
