@@ -316,8 +316,9 @@ TEST_F(PortThreadTest, TheFullDuplexReaderArmsTheGnsMaskBeforeEveryRead)
         BOOL gnsModule;
         DWORD events; // what a CTS change and a received byte raise under the armed mask
     };
-    // Without the GNS module the stored mask (the port's default, 0x13A) is applied
-    // again; with it 0x1FD, which adds EV_RXCHAR.
+    // Without the GNS module the stored mask (the owner's, here the default 0x13A) is
+    // applied again; with it 0x1FD, which adds EV_RXCHAR.
+    ASSERT_TRUE(g_TrafficPort.setCommMask(tamrix::Comm::DEFAULT_EVENT_MASK));
     DWORD modemLines = 0;
     for (const Case& c : { Case { FALSE, EV_CTS }, Case { TRUE, EV_RXCHAR | EV_CTS }, Case { TRUE, EV_RXCHAR | EV_CTS } }) {
         g_trafficGnsModule = c.gnsModule;
