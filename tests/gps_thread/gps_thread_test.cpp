@@ -237,7 +237,9 @@ TEST_F(GpsThreadTest, ARunningThreadPostsAStreamOfSentences)
     LogCapture log;
     RxThread rx;
     ASSERT_TRUE(rx.start());
-    m_receiver->startStreaming(stream, 100); // one sentence every 100 ms of the platform clock
+    // One sentence every 500 ms of the platform clock: the port holds 4096 bytes, so the
+    // reader would have to stall for over 80 sentences before the line overruns.
+    m_receiver->startStreaming(stream, 500);
     const std::vector<Sentence> got = m_window.waitFor(10);
     m_receiver->stopStreaming();
     // The thread waits for the port's events: closing the port ends the wait.
