@@ -92,20 +92,11 @@ test_root::DeviceRoot layOut(const Device& device)
     root.makeFolder(u"\\My Flash Disk\\Vantorel")
         .setDeviceIniSection("display", "width=" + std::to_string(device.width) + "\nheight=" + std::to_string(device.height) + "\n")
         .setWorld(device.world);
+    if (!device.platformType.empty())
+        root.setDeviceIniValue("platform", "type", device.platformType);
     if (device.library)
         root.install(test_root::Installed::Kavren);
     return root;
-}
-
-bool until(const std::function<bool()>& done, int timeoutMs)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 std::string describe(const std::vector<std::string>& args)
@@ -118,15 +109,42 @@ std::string describe(const std::vector<std::string>& args)
 
 } // namespace
 
+bool until(const std::function<bool()>& done, int timeoutMs)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 Vantorel::Vantorel(const Device& device)
-    : m_root(layOut(device)), m_client((m_root.path() / "automation.sock").string(), 20000)
+    : m_root(layOut(device)), m_device(device), m_client((m_root.path() / "automation.sock").string(), 20000)
+{
+    launch(device);
+}
+
+Vantorel::Vantorel(const Vantorel& first, const std::string& socketName)
+    : m_root(test_root::DeviceRoot::adopt(first.root()))
+    , m_device(first.m_device)
+    , m_client((first.root() / socketName).string(), 20000)
+{
+    launch(m_device);
+}
+
+void Vantorel::launch(const Device& device)
 {
     std::string program = binDir() + "/vantorel";
     std::string socket = m_client.socketPath();
+    std::string scale = std::to_string(device.timeScale);
     m_pid = fork();
     if (m_pid == 0) {
         m_root.useForThisProcess();
         setenv("WINCE_AUTOMATION", socket.c_str(), 1);
+        if (device.timeScale > 0)
+            setenv("WINCE_TIME_SCALE", scale.c_str(), 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -272,6 +290,115 @@ std::vector<std::string> Vantorel::debugLines() const
         out.push_back(text);
     }
     return out;
+}
+
+std::string Vantorel::waitForDialog(int templateId, int timeoutMs) const
+{
+    std::string found;
+    until(
+        [&] {
+            for (const auto& w : m_client.windows().lines)
+                if (w["template"].asInt() == templateId && w["visible"].asBool()) {
+                    found = w["hwnd"].asString();
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    if (!found.empty())
+        idle();
+    return found;
+}
+
+bool Vantorel::waitForDialogGone(int templateId, int timeoutMs) const
+{
+    return until(
+        [&] {
+            for (const auto& w : m_client.windows().lines)
+                if (w["template"].asInt() == templateId && w["visible"].asBool())
+                    return false;
+            return true;
+        },
+        timeoutMs);
+}
+
+Json Vantorel::window(const std::string& hwnd) const
+{
+    for (const auto& w : windows())
+        if (w["hwnd"].asString() == hwnd)
+            return w;
+    return Json();
+}
+
+std::map<int, Json> Vantorel::controlsOf(const std::string& window) const
+{
+    std::map<int, Json> byId;
+    for (const auto& c : must({ "controls", window }))
+        byId[static_cast<int>(c["id"].asInt())] = c;
+    return byId;
+}
+
+std::vector<Line> Vantorel::linesOf(const std::string& window, int id) const
+{
+    std::vector<Line> out;
+    auto all = controlsOf(window);
+    const Json& list = all[id]["lines"];
+    for (size_t i = 0; i < list.size(); ++i)
+        out.push_back({ list[i]["text"].asString(), list[i]["data"].asInt(), list[i]["selected"].asBool() });
+    return out;
+}
+
+std::vector<std::string> Vantorel::lineTextsOf(const std::string& window, int id) const
+{
+    std::vector<std::string> texts;
+    for (const auto& line : linesOf(window, id))
+        texts.push_back(line.text);
+    return texts;
+}
+
+std::string Vantorel::textOf(const std::string& window, int id) const
+{
+    return controlsOf(window)[id]["text"].asString();
+}
+
+bool Vantorel::enabledIn(const std::string& window, int id) const
+{
+    return controlsOf(window)[id]["enabled"].asBool();
+}
+
+void Vantorel::clickIn(const std::string& window, int id) const
+{
+    must({ "click", window, std::to_string(id) });
+    idle();
+}
+
+void Vantorel::post(const std::string& window, int id) const
+{
+    must({ "click", window, std::to_string(id) });
+}
+
+void Vantorel::selectIn(const std::string& window, int id, int index) const
+{
+    must({ "select", window, std::to_string(id), std::to_string(index) });
+    idle();
+}
+
+void Vantorel::typeIn(const std::string& window, int id, const std::string& text) const
+{
+    must({ "type", window, std::to_string(id), text });
+    idle();
+}
+
+void Vantorel::closeWindow(const std::string& window) const
+{
+    must({ "close", window });
+    idle();
+}
+
+unsigned long Vantorel::mainThread() const
+{
+    Json w = window(m_main);
+    return w.isNull() ? 0 : static_cast<unsigned long>(w["thread"].asInt());
 }
 
 std::string Vantorel::sim(const std::string& command) const

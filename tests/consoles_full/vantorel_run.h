@@ -8,6 +8,7 @@
 #include <test_device_root.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,7 +34,14 @@ struct Device {
     std::string world = kScriptedWorld; // bluetooth.world
     int width = 480;                  // the display: landscape by default
     int height = 272;
+    int timeScale = 0;                // WINCE_TIME_SCALE; 0 leaves the platform clock as it is
+    // device.ini [platform] type; empty keeps the sample's "PocketPC", where only one
+    // instance of a program runs.
+    std::string platformType;
 };
+
+// Polls `done` every 20 ms until it holds or `timeoutMs` pass.
+bool until(const std::function<bool()>& done, int timeoutMs);
 
 // One journal line of the simulated library.
 struct Call {
@@ -55,6 +63,9 @@ struct Line {
 class Vantorel {
 public:
     explicit Vantorel(const Device& device = Device());
+    // Another instance of the program on the device `first` runs on, with the same
+    // environment and its own automation socket `socketName`.
+    Vantorel(const Vantorel& first, const std::string& socketName);
     ~Vantorel();
     Vantorel(const Vantorel&) = delete;
     Vantorel& operator=(const Vantorel&) = delete;
@@ -88,6 +99,29 @@ public:
 
     std::vector<std::string> debugLines() const;
 
+    // The sub-dialogs and any other window, by handle.
+    // The visible window of a dialog template, waited for; empty when it never came.
+    std::string waitForDialog(int templateId, int timeoutMs = 20000) const;
+    // True once no visible window of that template is left.
+    bool waitForDialogGone(int templateId, int timeoutMs = 20000) const;
+    // The window's record in `windows`, null when it is gone.
+    Json window(const std::string& hwnd) const;
+    std::map<int, Json> controlsOf(const std::string& window) const;
+    std::vector<Line> linesOf(const std::string& window, int id) const;
+    std::vector<std::string> lineTextsOf(const std::string& window, int id) const;
+    std::string textOf(const std::string& window, int id) const;
+    bool enabledIn(const std::string& window, int id) const;
+    // A click, then idle.
+    void clickIn(const std::string& window, int id) const;
+    // A click that is only posted: for a click whose handler blocks (the program does not
+    // become idle until something else happens).
+    void post(const std::string& window, int id) const;
+    void selectIn(const std::string& window, int id, int index) const;
+    void typeIn(const std::string& window, int id, const std::string& text) const;
+    void closeWindow(const std::string& window) const;
+    // The thread that runs the main dialog (journal lines carry their caller's thread).
+    unsigned long mainThread() const;
+
     // The simulator's reply to one command (its text as the library's control gives it).
     std::string sim(const std::string& command) const;
     // Runs a simulator command that must answer "ok".
@@ -108,7 +142,10 @@ public:
     const std::filesystem::path& root() const { return m_root.path(); }
 
 private:
+    void launch(const Device& device);
+
     test_root::DeviceRoot m_root;
+    Device m_device;
     wince::automation::Client m_client;
     pid_t m_pid = -1;
     bool m_reaped = false;
