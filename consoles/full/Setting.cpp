@@ -2,59 +2,17 @@
 // the name back.
 #include "Setting.h"
 
-#include <cstring>
-
 #include <kavren/KAVREN.h>
 
 #include "KavrenLoader.h"
 #include "KavrenText.h"
+#include "PinCode.h"
 
 IMPLEMENT_DYNAMIC(Setting, CDialog)
 
 BEGIN_MESSAGE_MAP(Setting, CDialog)
     ON_BN_CLICKED(IDC_SET_SAVE, OnSave)
 END_MESSAGE_MAP()
-
-namespace {
-
-// The PIN edit shows at most this many units, the terminator included.
-const int kPinTextUnits = 255;
-
-// The library's PIN, UTF-8 in a buffer that it may have filled to its end without a
-// terminator: read no further than the buffer.
-CString PinText(const char* buffer, int size)
-{
-    char text[KAVREN_PIN_BYTES + 1] = {};
-    int length = 0;
-    while (length < size && length < KAVREN_PIN_BYTES && buffer[length])
-        ++length;
-    std::memcpy(text, buffer, static_cast<size_t>(length));
-    WCHAR pin[KAVREN_PIN_BYTES] = {};
-    Utf8ToBoundedText(text, pin, kPinTextUnits);
-    return CString(pin);
-}
-
-} // namespace
-
-BOOL PinToLibraryBytes(const CString& pin, char* buffer, int size)
-{
-    std::memset(buffer, 0, static_cast<size_t>(size));
-    int length = pin.GetLength();
-    if (length == 0)
-        return TRUE;
-    BOOL bUsedDefault = FALSE;
-    int written = WideCharToMultiByte(CP_ACP, 0, pin, length, buffer, size - 1, nullptr, &bUsedDefault);
-    BOOL bSame = written > 0 && !bUsedDefault;
-    if (bSame) {
-        // Read back as the dialog reads the library's PIN.
-        WCHAR back[KAVREN_PIN_BYTES] = {};
-        int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, buffer, written, back, KAVREN_PIN_BYTES);
-        bSame = units == length && std::memcmp(back, static_cast<LPCWSTR>(pin), sizeof(WCHAR) * static_cast<size_t>(length)) == 0;
-    }
-    if (!bSame)
-        std::memset(buffer, 0, static_cast<size_t>(size));
-    return bSame;
-}
 
 Setting::Setting(CWnd* pParent)
     : CDialog(IDD, pParent)
@@ -80,7 +38,7 @@ BOOL Setting::OnInitDialog()
     int nPinSize = KAVREN_PIN_BYTES;
     if (theKavren.KAVREN_GetDefaultPinCode)
         theKavren.KAVREN_GetDefaultPinCode(pin, &nPinSize);
-    m_editPinCode.SetWindowText(PinText(pin, KAVREN_PIN_BYTES));
+    m_editPinCode.SetWindowText(PinCodeText(pin, KAVREN_PIN_BYTES));
 
     WCHAR name[KAVREN_NAME_CHARS] = {};
     if (theKavren.KAVREN_GetLocalName)

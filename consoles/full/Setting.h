@@ -28,9 +28,3 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
-
-// The PIN as the library gets it: ANSI code page bytes in a zeroed buffer of
-// KAVREN_PIN_BYTES. FALSE, and the buffer zeroed, when the PIN would not read back the
-// same (the library hands it out again as UTF-8) or would not leave room for the
-// terminator.
-BOOL PinToLibraryBytes(const CString& pin, char* buffer, int size);
