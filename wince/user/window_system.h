@@ -41,7 +41,7 @@ struct ThreadQueue {
     std::condition_variable wake;
     bool quit = false;
     int quitCode = 0;
-    // Blocked in GetMessage/WaitMessage with nothing to handle.
+    // Blocked in GetMessage, WaitMessage or MsgWaitForMultipleObjects with nothing to handle.
     bool waiting = false;
     bool alive = true;
     int windowCount = 0;
