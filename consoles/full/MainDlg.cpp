@@ -4,9 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "A2DP.h"
+#include "AutoTest.h"
+#include "Dun.h"
 #include "KavrenLoader.h"
 #include "KavrenText.h"
 #include "LibraryCallbacks.h"
+#include "PowerMonitor.h"
+#include "Setting.h"
 #include "StackState.h"
 
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
@@ -84,7 +89,7 @@ BOOL CMainDlg::OnInitDialog()
     m_font.CreateFontIndirect(&lf);
     m_list.SetFont(&m_font);
 
-    // The power monitor starts here once it is built.
+    StartPowerMonitor();
 
     std::memset(m_sppAddr, 0, sizeof(m_sppAddr));
     m_bSPPConnected = FALSE;
@@ -107,7 +112,7 @@ void CMainDlg::OnDestroy()
 {
     // No callback posts to this window any more; what is queued is dropped.
     CEventWindow::Withdraw();
-    // The power monitor is told to stop here once it is built.
+    StopPowerMonitor();
     DiscardEvents(WM_KAVREN_CONNECT, WM_KAVREN_FOUND);
     DiscardEvents(WM_ZUROUTMSG_DIALERSTATE, WM_ZUROUTMSG_DIALERSTATE);
     {
@@ -205,19 +210,57 @@ void CMainDlg::OnDisConnect()
         theKavren.KAVREN_Disconnect(m_pCurAddr, KAVREN_SVC_HF);
 }
 
-// The sub-dialogs (local settings, stress test, hands-free, AV remote control, contacts,
-// dial-up) join these handlers when they are built.
-void CMainDlg::OnSetting() {}
+// The sub-dialogs (hands-free, contacts) join these handlers when they are built.
+void CMainDlg::OnSetting()
+{
+    Setting dlg;
+    dlg.DoModal();
+}
 
-void CMainDlg::OnTest() {}
+void CMainDlg::OnTest()
+{
+    CAutoTest dlg;
+    g_pAutoTestDlg = &dlg;
+    dlg.DoModal();
+    g_pAutoTestDlg = nullptr;
+}
 
 void CMainDlg::OnDail() {}
 
-void CMainDlg::OnA2DP() {}
+void CMainDlg::OnA2DP()
+{
+    if (!m_pCurAddr)
+        return;
+    // Read as one byte, as the library's callers do.
+    auto connected = [this](short service) {
+        return theKavren.KAVREN_IsConnected && static_cast<BYTE>(theKavren.KAVREN_IsConnected(m_pCurAddr, service)) != 0;
+    };
+    if (!connected(KAVREN_CLS_AVRCP_CT) && !connected(KAVREN_CLS_AVRCP_TG)) {
+        int result = theKavren.KAVREN_Connect ? theKavren.KAVREN_Connect(m_pCurAddr, KAVREN_CLS_AVRCP_TG) : -1;
+        if (result != 0) {
+            MessageBox(u"Connect AVRCP Fail");
+            return;
+        }
+    }
+    A2DP dlg;
+    dlg.m_pDevAddr = m_pCurAddr;
+    dlg.DoModal();
+}
 
 void CMainDlg::OnPhoneBook() {}
 
-void CMainDlg::OnDUN() {}
+void CMainDlg::OnDUN()
+{
+    if (!m_pCurAddr)
+        return;
+    // Dial-up runs over the phone's link; its hands-free link goes first.
+    if (theKavren.KAVREN_IsConnected && static_cast<BYTE>(theKavren.KAVREN_IsConnected(m_pCurAddr, KAVREN_SVC_HF)) != 0
+        && theKavren.KAVREN_Disconnect)
+        theKavren.KAVREN_Disconnect(m_pCurAddr, KAVREN_SVC_HF);
+    CDun dlg;
+    dlg.m_pDevAddr = m_pCurAddr;
+    dlg.DoModal();
+}
 
 void CMainDlg::OnRecord()
 {

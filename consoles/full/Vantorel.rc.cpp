@@ -42,17 +42,86 @@ const res::DialogItem kMainDialogWideItems[] = {
     res::LText(u"TODO: Place dialog controls here.", IDC_STATIC_LEGAL, 57, 49, 112, 23),
 };
 
+// The sub-dialogs: pop-ups with a caption bar and a system menu.
+constexpr DWORD kSubDialogStyle = DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+
+const res::DialogItem kSettingItems[] = {
+    res::LText(u"PinCode", IDC_STATIC, 8, 12, 43, 15),
+    res::EditText(IDC_SET_PINCODE, 63, 10, 73, 14),
+    res::LText(u"DeviceName", IDC_STATIC, 8, 29, 50, 15),
+    res::EditText(IDC_SET_DEVICENAME, 63, 26, 73, 14),
+    res::PushButton(u"Save", IDC_SET_SAVE, 144, 10, 50, 26),
+    res::LText(u"ModuleType", IDC_STATIC, 8, 44, 44, 15),
+    res::EditText(IDC_SET_MODULETYPE, 63, 42, 73, 14),
+    res::LText(u"BTAddr", IDC_STATIC, 9, 62, 32, 11),
+    res::EditText(IDC_SET_BTADDR, 63, 61, 73, 14),
+};
+
+const res::DialogItem kA2DPItems[] = {
+    res::PushButton(u"Play", IDC_AV_PLAY, 7, 8, 40, 21),
+    res::PushButton(u"Pause", IDC_AV_PAUSE, 56, 8, 40, 21),
+    res::PushButton(u"Stop", IDC_AV_STOP, 106, 8, 40, 21),
+    res::PushButton(u"Next", IDC_AV_NEXT, 7, 33, 59, 21),
+    res::PushButton(u"Previous", IDC_AV_PREVIOUS, 89, 33, 58, 21),
+    res::PushButton(u"Volume-", IDC_AV_VOLUME_DOWN, 89, 58, 58, 21),
+    res::PushButton(u"Volume+", IDC_AV_VOLUME_UP, 7, 57, 59, 21),
+    res::PushButton(u"Quit", IDC_AV_QUIT, 7, 82, 140, 21),
+};
+
+constexpr DWORD kDunListStyle = LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_BORDER | WS_VSCROLL;
+
+const res::DialogItem kDunItems[] = {
+    res::PushButton(u"GetCountry", IDC_DUN_GETCOUNTRY, 17, 16, 50, 14),
+    res::PushButton(u"GetProvider", IDC_DUN_GETPROVIDER, 18, 37, 50, 14),
+    res::ListBox(IDC_DUN_LIST, 83, 7, 101, 103, kDunListStyle),
+    res::PushButton(u"Dail", IDC_DUN_DAIL, 18, 58, 50, 14),
+    res::PushButton(u"HangUp", IDC_DUN_HANGUP, 18, 79, 50, 14),
+};
+
+constexpr DWORD kTestListStyle = LBS_HASSTRINGS | LBS_NOTIFY | WS_BORDER | WS_VSCROLL;
+
+const res::DialogItem kAutoTestItems[] = {
+    res::ListBox(IDC_TEST_LIST, 45, 7, 164, 77, kTestListStyle),
+    res::PushButton(u"OnOff", IDC_TEST_ONOFF, 18, 88, 58, 21),
+};
+
 const res::Dialog kDialogs[] = {
     { IDD_VANTOREL_DIALOG, u"Sorvane", 0, 0, 365, 176, kMainStyle, kMainExStyle, u"MS Shell Dlg", 8,
       kMainDialogItems, std::size(kMainDialogItems) },
     { IDD_VANTOREL_DIALOG_WIDE, u"Sorvane", 0, 0, 210, 129, kMainStyle, kMainExStyle, u"MS Shell Dlg", 8,
       kMainDialogWideItems, std::size(kMainDialogWideItems) },
+    { IDD_SETTING, u"Setting", 0, 0, 210, 111, kSubDialogStyle, 0, u"MS Shell Dlg", 8, kSettingItems,
+      std::size(kSettingItems) },
+    { IDD_A2DP, u"ACRCP_TG", 0, 0, 162, 119, kSubDialogStyle, 0, u"MS Shell Dlg", 8, kA2DPItems, std::size(kA2DPItems) },
+    { IDD_DUN, u"DUN", 0, 0, 201, 117, kSubDialogStyle, 0, u"MS Shell Dlg", 8, kDunItems, std::size(kDunItems) },
+    { IDD_AUTOTEST, u"TestDialog", 0, 0, 271, 130, kSubDialogStyle, 0, u"MS Shell Dlg", 8, kAutoTestItems,
+      std::size(kAutoTestItems) },
 };
 
 const WORD kIcons[] = { IDR_MAINFRAME };
 
-// HI_RES_AWARE: the program lays its dialogs out for high resolutions itself.
-const res::Module kResources { kDialogs, std::size(kDialogs), kIcons, std::size(kIcons), true };
+// VS_VERSION_INFO: FILEVERSION and PRODUCTVERSION 1,0,0,1; U.S. English strings in code
+// page 1252.
+const res::VersionString kVersionStrings[] = {
+    { u"CompanyName", u"Pellin" },
+    { u"FileDescription", u"Sorvane Application" },
+    { u"FileVersion", u"1.0.0.1" },
+    { u"InternalName", u"Sorvane.exe" },
+    { u"LegalCopyright", u"Copyright (C) 2009 Pellin" },
+    { u"OriginalFilename", u"Sorvane.exe" },
+    { u"ProductName", u"Sorvane Application" },
+    { u"ProductVersion", u"1.0.0.1" },
+};
+const res::VersionStringTable kVersionTables[] = {
+    { u"040904e4", kVersionStrings, std::size(kVersionStrings) },
+};
+const res::VersionInfo kVersion { 0x00010000, 0x00000001, 0x00010000, 0x00000001, kVersionTables,
+                                  std::size(kVersionTables) };
+
+// HI_RES_AWARE: the program lays its dialogs out for high resolutions itself. The
+// script's resources are in Chinese (PRC).
+const res::Module kResources { kDialogs, std::size(kDialogs), kIcons, std::size(kIcons), true,
+                               MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED), &kVersion };
 const res::Registration g_resources(kResources);
 
 } // namespace

@@ -28,3 +28,33 @@
 #define IDC_RADIO_140 1046
 #define IDC_RADIO_173 1047
 #define IDC_RADIO_DEFAULT 1048
+
+// Local settings (129), AV remote control (133), dial-up (134) and stress test (136).
+#define IDD_SETTING 129
+#define IDD_A2DP 133
+#define IDD_DUN 134
+#define IDD_AUTOTEST 136
+
+#define IDC_DUN_GETCOUNTRY 3
+#define IDC_DUN_GETPROVIDER 4
+#define IDC_DUN_DAIL 1023
+#define IDC_DUN_HANGUP 1025
+#define IDC_DUN_LIST 1038
+
+#define IDC_AV_PLAY 1033
+#define IDC_AV_PAUSE 1034
+#define IDC_AV_STOP 1035
+#define IDC_AV_NEXT 1036
+#define IDC_AV_PREVIOUS 1037
+#define IDC_AV_VOLUME_DOWN 1038
+#define IDC_AV_VOLUME_UP 1039
+#define IDC_AV_QUIT 1040
+
+#define IDC_SET_PINCODE 1004
+#define IDC_SET_DEVICENAME 1005
+#define IDC_SET_SAVE 1006
+#define IDC_SET_MODULETYPE 1007
+#define IDC_SET_BTADDR 1044
+
+#define IDC_TEST_LIST 1041
+#define IDC_TEST_ONOFF 1042

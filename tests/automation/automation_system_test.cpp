@@ -231,6 +231,16 @@ TEST_F(AutomationSystem, ADialogProgramIsDrivenAndReadThroughTheChannel)
     ASSERT_EQ(peer.status, 0) << peer.output;
     EXPECT_EQ(peer.lines[0]["args"][1].asString(), "b c\td");
     EXPECT_EQ(program.ctl({ "peer", "nobody" }).status, 1);
+    // The program's resources: a neutral language and no version block.
+    CtlResult resources = program.ctl({ "resources" });
+    ASSERT_EQ(resources.status, 0) << resources.output;
+    ASSERT_EQ(resources.lines.size(), 1u);
+    EXPECT_EQ(resources.lines[0]["language"].asInt(), 0);
+    ASSERT_EQ(resources.lines[0]["dialogs"].size(), 1u);
+    EXPECT_EQ(resources.lines[0]["dialogs"][0].asInt(), window["template"].asInt());
+    EXPECT_EQ(resources.lines[0]["icons"].size(), 1u);
+    EXPECT_TRUE(resources.lines[0]["hi_res_aware"].asBool());
+    EXPECT_TRUE(resources.lines[0]["version"].isNull());
     CtlResult power = program.ctl({ "system", "power", "0x00200000" });
     ASSERT_EQ(power.status, 0) << power.output;
     EXPECT_EQ(power.lines[0]["flags"].asString(), "0x00200000");

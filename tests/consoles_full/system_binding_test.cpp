@@ -47,8 +47,27 @@ TEST(VantorelBinding, WithoutTheLibraryOneBoxComesFirstAndTheDialogStillRuns)
     EXPECT_EQ(app.lineTexts(), std::vector<std::string> { "Wait a moment ,Search...." });
     app.click(1037);
     EXPECT_TRUE(app.lineTexts().empty());
-    for (int id : { 1046, 1000, 1047, 1000, 1009, 1032, 1034, 1003, 1011 })
+    for (int id : { 1046, 1000, 1047, 1000, 1009, 1032, 1011 })
         app.click(id);
+    EXPECT_TRUE(app.boxes().empty());
+    // The settings dialog shows what the library left in its zeroed buffers: nothing,
+    // and "Save" has nothing to call.
+    app.click(1003);
+    std::string settings = app.waitForWindow(129);
+    ASSERT_FALSE(settings.empty());
+    EXPECT_EQ(app.textOf(settings, 1004), "");
+    EXPECT_EQ(app.textOf(settings, 1005), "");
+    EXPECT_EQ(app.textOf(settings, 1007), "");
+    EXPECT_EQ(app.textOf(settings, 1044), "00:00:00:00:00:00");
+    app.clickIn(settings, 1006);
+    app.close(settings);
+    ASSERT_TRUE(app.waitForWindowGone(129));
+    // The stress test opens and closes without calling anything.
+    app.click(1034);
+    std::string test = app.waitForWindow(136);
+    ASSERT_FALSE(test.empty());
+    app.close(test);
+    ASSERT_TRUE(app.waitForWindowGone(136));
     EXPECT_TRUE(app.boxes().empty());
     EXPECT_EQ(app.quit(), 0);
 }

@@ -14,11 +14,15 @@ using console_run::kLiveWorld;
 using console_run::kScriptedWorld;
 using console_run::Line;
 using console_run::scriptedWorldWith;
+using console_run::until;
 
 // Vantorel running on a device of its own; killed when still running at the end.
 class Vantorel : public console_run::Console {
 public:
     explicit Vantorel(const Device& device = Device());
+    // Another instance of the program on the device `first` runs on, with its own
+    // automation socket `socketName`.
+    Vantorel(const Vantorel& first, const std::string& socketName) : console_run::Console(first, socketName) {}
 
     // Ends the dialog with its QUIT button or its caption's OK button; the exit status.
     int quit() { return closeWith(1030); }

@@ -311,6 +311,37 @@ TEST_P(Unterminated, FieldIsFilledToItsEndWithoutANul)
 INSTANTIATE_TEST_SUITE_P(Switches, Unterminated, ::testing::ValuesIn(kUnterminated),
     [](const ::testing::TestParamInfo<UnterminatedCase>& info) { return std::string(info.param.name); });
 
+// ---- Held entry points ------------------------------------------------------------------------
+
+TEST_F(Scripted, HeldCallBlocksItsCallerUntilReleased)
+{
+    command("hold KAVREN_Init UnInit");
+    std::atomic<int> result { -1 };
+    std::thread caller([&] { result = KAVREN(Init)(); });
+    ASSERT_TRUE(kt::waitUntil([] { return kt::control().command("held Init") == "ok 1"; }));
+    // The call is journaled as begun, without a result; other entry points still answer.
+    auto lines = kt::control().journal();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().name, "KAVREN_Init");
+    EXPECT_NE(lines.back().text.find("KAVREN_Init()"), std::string::npos);
+    EXPECT_EQ(lines.back().text.find(" = "), std::string::npos);
+    WCHAR name[64] = {};
+    EXPECT_EQ(KAVREN(GetLocalName)(name, 64), 0);
+    EXPECT_EQ(result.load(), -1);
+    command("release Init");
+    caller.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(kt::control().command("held Init"), "ok 0");
+    // Released once is released for good; UnInit stays held until reset lets it go.
+    EXPECT_EQ(KAVREN(Init)(), 0);
+    std::thread stopper([&] { result = KAVREN(UnInit)(); });
+    ASSERT_TRUE(kt::waitUntil([] { return kt::control().command("held UnInit") == "ok 1"; }));
+    command("reset");
+    stopper.join();
+    EXPECT_EQ(kt::control().command("hold NoSuchEntry").rfind("error", 0), 0u);
+    EXPECT_EQ(kt::control().command("held"), "error held NAME");
+}
+
 // ---- Many callers at once ------------------------------------------------------------------
 
 TEST_F(Scripted, CallersOnManyThreadsWhileCallbacksRun)

@@ -1,5 +1,6 @@
-// Named mutexes seen by the other processes of the device (single-instance detection and
-// the memory tuning's "wince_organiseMemory"), with a child program as the other process.
+// Named mutexes and message queues seen by the other processes of the device
+// (single-instance detection, the memory tuning's "wince_organiseMemory", the power
+// monitor's queue), with a child program as the other process.
 #include <windows.h>
 
 #include <csignal>
@@ -115,6 +116,41 @@ TEST(NamedAcrossProcesses, AProcessThatDiesLetsGo)
     kill(child.pid, SIGKILL);
     finish(child);
     EXPECT_EQ(createInChild(name), 20);
+}
+
+// Named message queues: only the name's existence crosses processes; each process's
+// queue and its messages stay its own.
+TEST(NamedAcrossProcesses, AQueueAnotherProcessHoldsExistsHereButItsMessagesDoNotCross)
+{
+    Child child = spawn("hold-queue", "MonitorSysPower");
+    ASSERT_EQ(readLine(child.fromChild), "ready 0");
+    MSGQUEUEOPTIONS reader = { sizeof(MSGQUEUEOPTIONS), 0, 0, 44, TRUE };
+    HANDLE queue = CreateMsgQueue(u"MonitorSysPower", &reader);
+    ASSERT_NE(queue, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    // The handle reaches a queue of this process: what is written here is read here.
+    MSGQUEUEOPTIONS sender = { sizeof(MSGQUEUEOPTIONS), 0, 5, 44, FALSE };
+    HANDLE writer = CreateMsgQueue(u"MonitorSysPower", &sender);
+    ASSERT_NE(writer, nullptr);
+    BYTE message[16] = { 1, 0, 1, 0 };
+    EXPECT_TRUE(WriteMsgQueue(writer, message, sizeof message, 0, 0));
+    BYTE got[44] = {};
+    DWORD read = 0, flags = 0;
+    EXPECT_TRUE(ReadMsgQueue(queue, got, sizeof got, &read, 0, &flags));
+    EXPECT_EQ(read, 16u);
+    CloseMsgQueue(writer);
+    CloseMsgQueue(queue);
+    EXPECT_EQ(finish(child), 20);
+
+    // A queue this process holds exists for another; once it is closed it does not.
+    HANDLE mine = CreateMsgQueue(u"MonitorSysPower", &reader);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    Child other = spawn("create-queue", "MonitorSysPower");
+    EXPECT_EQ(finish(other), 10);
+    CloseMsgQueue(mine);
+    Child after = spawn("create-queue", "MonitorSysPower");
+    EXPECT_EQ(finish(after), 20);
 }
 
 size_t lockFiles()

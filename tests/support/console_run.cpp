@@ -94,18 +94,9 @@ test_root::DeviceRoot layOut(const Program& program, const Device& device)
         .setWorld(device.world);
     if (device.library)
         root.install(test_root::Installed::Kavren);
+    if (!device.platformType.empty())
+        root.setDeviceIniValue("platform", "type", device.platformType);
     return root;
-}
-
-bool until(const std::function<bool()>& done, int timeoutMs)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 std::string describe(const std::vector<std::string>& args)
@@ -118,15 +109,46 @@ std::string describe(const std::vector<std::string>& args)
 
 } // namespace
 
-Console::Console(const Program& program, const Device& device)
-    : m_program(program), m_root(layOut(program, device)), m_client((m_root.path() / "automation.sock").string(), 20000)
+bool until(const std::function<bool()>& done, int timeoutMs)
 {
-    std::string binary = binDir() + "/" + program.binary;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+Console::Console(const Program& program, const Device& device)
+    : m_program(program)
+    , m_device(device)
+    , m_root(layOut(program, device))
+    , m_client((m_root.path() / "automation.sock").string(), 20000)
+{
+    launch();
+}
+
+Console::Console(const Console& first, const std::string& socketName)
+    : m_program(first.m_program)
+    , m_device(first.m_device)
+    , m_root(test_root::DeviceRoot::adopt(first.root()))
+    , m_client((first.root() / socketName).string(), 20000)
+{
+    launch();
+}
+
+void Console::launch()
+{
+    std::string binary = binDir() + "/" + m_program.binary;
     std::string socket = m_client.socketPath();
+    std::string scale = std::to_string(m_device.timeScale);
     m_pid = fork();
     if (m_pid == 0) {
         m_root.useForThisProcess();
         setenv("WINCE_AUTOMATION", socket.c_str(), 1);
+        if (m_device.timeScale > 0)
+            setenv("WINCE_TIME_SCALE", scale.c_str(), 1);
         execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -182,9 +204,35 @@ std::string Console::waitForWindow(int templateId, int timeoutMs) const
     return found;
 }
 
+bool Console::waitForWindowGone(int templateId, int timeoutMs) const
+{
+    return until(
+        [&] {
+            for (const auto& w : m_client.windows().lines)
+                if (w["template"].asInt() == templateId && w["visible"].asBool())
+                    return false;
+            return true;
+        },
+        timeoutMs);
+}
+
 std::vector<Json> Console::windows() const
 {
     return must({ "windows" });
+}
+
+Json Console::window(const std::string& hwnd) const
+{
+    for (const auto& w : windows())
+        if (w["hwnd"].asString() == hwnd)
+            return w;
+    return Json();
+}
+
+unsigned long Console::mainThread() const
+{
+    Json w = window(m_main);
+    return w.isNull() ? 0 : static_cast<unsigned long>(w["thread"].asInt());
 }
 
 std::string Console::caption() const
@@ -211,30 +259,50 @@ std::map<int, Json> Console::controlsOf(const std::string& window) const
 
 std::vector<Line> Console::lines() const
 {
+    return linesOf(m_main, m_program.listId);
+}
+
+std::vector<std::string> Console::lineTexts() const
+{
+    return lineTextsOf(m_main, m_program.listId);
+}
+
+bool Console::enabled(int id) const
+{
+    return enabledIn(m_main, id);
+}
+
+std::string Console::text(int id) const
+{
+    return textOf(m_main, id);
+}
+
+std::vector<Line> Console::linesOf(const std::string& window, int id) const
+{
     std::vector<Line> out;
-    auto all = controls();
-    const Json& list = all[m_program.listId]["lines"];
+    auto all = controlsOf(window);
+    const Json& list = all[id]["lines"];
     for (size_t i = 0; i < list.size(); ++i)
         out.push_back({ list[i]["text"].asString(), list[i]["data"].asInt(), list[i]["selected"].asBool() });
     return out;
 }
 
-std::vector<std::string> Console::lineTexts() const
+std::vector<std::string> Console::lineTextsOf(const std::string& window, int id) const
 {
     std::vector<std::string> texts;
-    for (const auto& line : lines())
+    for (const auto& line : linesOf(window, id))
         texts.push_back(line.text);
     return texts;
 }
 
-bool Console::enabled(int id) const
+bool Console::enabledIn(const std::string& window, int id) const
 {
-    return controls()[id]["enabled"].asBool();
+    return controlsOf(window)[id]["enabled"].asBool();
 }
 
-std::string Console::text(int id) const
+std::string Console::textOf(const std::string& window, int id) const
 {
-    return controls()[id]["text"].asString();
+    return controlsOf(window)[id]["text"].asString();
 }
 
 void Console::click(int id) const
@@ -262,8 +330,18 @@ void Console::close(const std::string& window) const
 
 void Console::select(int index) const
 {
-    must({ "select", m_main, std::to_string(m_program.listId), std::to_string(index) });
+    selectIn(m_main, m_program.listId, index);
+}
+
+void Console::selectIn(const std::string& window, int id, int index) const
+{
+    must({ "select", window, std::to_string(id), std::to_string(index) });
     idle();
+}
+
+void Console::post(const std::string& window, int id) const
+{
+    must({ "click", window, std::to_string(id) });
 }
 
 void Console::idle() const

@@ -8,6 +8,7 @@
 #include <test_device_root.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,7 +42,14 @@ struct Device {
     std::string world = kScriptedWorld; // bluetooth.world
     int width = 480;                    // the display: landscape by default
     int height = 272;
+    int timeScale = 0;                  // WINCE_TIME_SCALE; 0 leaves the platform clock as it is
+    // device.ini [platform] type; empty keeps the sample's "PocketPC", where only one
+    // instance of a program runs.
+    std::string platformType;
 };
+
+// Polls `done` every 20 ms until it holds or `timeoutMs` pass.
+bool until(const std::function<bool()>& done, int timeoutMs);
 
 // One journal line of the simulated library.
 struct Call {
@@ -63,6 +71,9 @@ struct Line {
 class Console {
 public:
     Console(const Program& program, const Device& device);
+    // Another instance of the program on the device `first` runs on, with the same
+    // environment and its own automation socket `socketName`.
+    Console(const Console& first, const std::string& socketName);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -76,7 +87,13 @@ public:
     const std::string& mainDialog() const { return m_main; }
     // A visible top-level window made from `templateId`, waited for; empty when none came.
     std::string waitForWindow(int templateId, int timeoutMs = 20000) const;
+    // True once no visible window of that template is left.
+    bool waitForWindowGone(int templateId, int timeoutMs = 20000) const;
     std::vector<Json> windows() const;
+    // The window's record in `windows`, null when it is gone.
+    Json window(const std::string& hwnd) const;
+    // The thread that runs the main dialog (journal lines carry their caller's thread).
+    unsigned long mainThread() const;
     // The main dialog's caption.
     std::string caption() const;
     // The main dialog's controls by id.
@@ -86,6 +103,11 @@ public:
     std::vector<std::string> lineTexts() const;
     bool enabled(int id) const;
     std::string text(int id) const;
+    // The same of another window's control.
+    std::vector<Line> linesOf(const std::string& window, int id) const;
+    std::vector<std::string> lineTextsOf(const std::string& window, int id) const;
+    bool enabledIn(const std::string& window, int id) const;
+    std::string textOf(const std::string& window, int id) const;
 
     // Actions on the main dialog, or on another window; each waits until the program is idle.
     void click(int id) const;
@@ -93,6 +115,10 @@ public:
     void typeIn(const std::string& window, int id, const std::string& text) const;
     void close(const std::string& window) const;
     void select(int index) const;
+    void selectIn(const std::string& window, int id, int index) const;
+    // A click that is only posted: for a click whose handler blocks (the program does not
+    // become idle until something else happens).
+    void post(const std::string& window, int id) const;
     void idle() const;
 
     std::vector<Json> boxes() const;
@@ -122,7 +148,10 @@ public:
     const std::filesystem::path& root() const { return m_root.path(); }
 
 private:
+    void launch();
+
     Program m_program;
+    Device m_device;
     test_root::DeviceRoot m_root;
     wince::automation::Client m_client;
     pid_t m_pid = -1;

@@ -462,6 +462,52 @@ Reply debugCommand()
     return reply;
 }
 
+std::string versionText(DWORD ms, DWORD ls)
+{
+    return std::to_string(HIWORD(ms)) + "." + std::to_string(LOWORD(ms)) + "." + std::to_string(HIWORD(ls)) + "."
+        + std::to_string(LOWORD(ls));
+}
+
+// The program's own resources as its resource script lists them: language, dialog
+// templates, icon groups, HI_RES_AWARE and the version block.
+Reply resourcesCommand()
+{
+    const wince::res::Module* module = wince::res::findModule(nullptr);
+    if (!module)
+        return Reply::failure("the program registered no resources");
+    JsonValue dialogs = JsonValue::array();
+    for (size_t i = 0; i < module->dialogCount; ++i)
+        dialogs.push_back(module->dialogs[i].id);
+    JsonValue icons = JsonValue::array();
+    for (size_t i = 0; i < module->iconCount; ++i)
+        icons.push_back(module->icons[i]);
+    JsonObject line;
+    line.add("language", static_cast<int>(module->language))
+        .addValue("dialogs", std::move(dialogs))
+        .addValue("icons", std::move(icons))
+        .add("hi_res_aware", module->hiResAware);
+    if (const wince::res::VersionInfo* version = module->version) {
+        JsonValue tables = JsonValue::object();
+        for (size_t t = 0; t < version->tableCount; ++t) {
+            const wince::res::VersionStringTable& table = version->tables[t];
+            JsonValue strings = JsonValue::object();
+            for (size_t i = 0; i < table.stringCount; ++i)
+                strings[toUtf8(table.strings[i].key)] = toUtf8(table.strings[i].value);
+            tables[toUtf8(table.block)] = std::move(strings);
+        }
+        JsonValue block = JsonValue::object();
+        block["file_version"] = versionText(version->fileVersionMS, version->fileVersionLS);
+        block["product_version"] = versionText(version->productVersionMS, version->productVersionLS);
+        block["strings"] = std::move(tables);
+        line.addValue("version", std::move(block));
+    } else {
+        line.addNull("version");
+    }
+    Reply reply;
+    reply.lines.push_back(line.str());
+    return reply;
+}
+
 } // namespace
 
 Reply dispatch(const std::vector<std::string>& args)
@@ -488,6 +534,8 @@ Reply dispatch(const std::vector<std::string>& args)
         return idleCommand(args);
     if (command == "debug")
         return debugCommand();
+    if (command == "resources")
+        return resourcesCommand();
     if ((command == "system" || command == "peer") && need(1))
         return callHandler(command == "peer", args[1], std::vector<std::string>(args.begin() + 2, args.end()));
     if (command == "exit-code")

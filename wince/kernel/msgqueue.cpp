@@ -10,6 +10,7 @@
 #include <wince/threads.h>
 
 #include "clock.h"
+#include "named_xproc.h"
 
 namespace wince::kernel {
 
@@ -160,6 +161,12 @@ HANDLE CreateMsgQueue(LPCWSTR lpszName, LPMSGQUEUEOPTIONS lpOptions)
         result = ERROR_ALREADY_EXISTS;
     } else {
         queue = make();
+        // The other processes of the device see that the name is taken (named_xproc.h);
+        // the queue itself, and what is written to it, stays this process's own.
+        auto claim = xproc::claim(name);
+        if (claim.heldElsewhere)
+            result = ERROR_ALREADY_EXISTS;
+        queue = xproc::holding(queue, claim.hold);
         NamedObjects::add(name, queue);
     }
     HANDLE handle = HandleTable::insert(std::make_shared<MsgQueueHandle>(queue, reader));

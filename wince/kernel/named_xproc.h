@@ -2,8 +2,9 @@
 // NamedObjects; across processes only a name's existence is shared, through lock files
 // in the device root's run folder (run/names/), so that a second process learns that a
 // name is taken (ERROR_ALREADY_EXISTS). The objects' states (a mutex's owner, an event's
-// signal) stay per process. Used for named mutexes: single-instance detection and the
-// memory tuning's "wince_organiseMemory".
+// signal, a message queue's messages) stay per process. Used for named mutexes
+// (single-instance detection, the memory tuning's "wince_organiseMemory") and named
+// message queues.
 #pragma once
 
 #include <memory>

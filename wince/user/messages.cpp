@@ -46,6 +46,7 @@ bool postTo(WindowSystem& system, ThreadQueue& queue, HWND hwnd, UINT message, W
     msg.time = GetTickCount();
     queue.posted.push_back(msg);
     queue.wake.notify_all();
+    wakeForInput(queue, inputKindOf(message));
     system.bump();
     return true;
 }
@@ -179,6 +180,7 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     }
     target->incoming.push_back(sent);
     target->wake.notify_all();
+    wakeForInput(*target, QS_SENDMESSAGE);
     system.bump();
     while (!sent->done) {
         if (!handleOneSent(*own, held))
@@ -278,6 +280,7 @@ void PostQuitMessage(int nExitCode)
     queue->quit = true;
     queue->quitCode = nExitCode;
     queue->wake.notify_all();
+    wakeForInput(*queue, QS_POSTMESSAGE);
     system.bump();
 }
 

@@ -77,6 +77,8 @@ void endQueue(const std::shared_ptr<ThreadQueue>& queue)
         system.queues.erase(queue->tid);
         system.bump();
     }
+    if (queue->wakeEvent)
+        CloseHandle(queue->wakeEvent);
     for (HWND hwnd : removed)
         reportChange(hwnd, Change::Destroyed);
 }

@@ -41,13 +41,18 @@ struct ThreadQueue {
     std::condition_variable wake;
     bool quit = false;
     int quitCode = 0;
-    // Blocked in GetMessage/WaitMessage with nothing to handle.
+    // Blocked in GetMessage, WaitMessage or MsgWaitForMultipleObjects with nothing to handle.
     bool waiting = false;
     bool alive = true;
     int windowCount = 0;
     HWND active = nullptr;
     HWND focus = nullptr;
     MSG last {};
+    // MsgWaitForMultipleObjects: the kinds of input the thread waits for now (0: not
+    // waiting) and the event that ends its kernel wait (made on first use, closed with
+    // the queue).
+    DWORD wakeMask = 0;
+    HANDLE wakeEvent = nullptr;
 };
 
 struct WindowClass {
@@ -95,6 +100,11 @@ void registerBuiltinClasses(WindowSystem& system);
 // The calling thread's queue, created on first use; it ends with the thread, taking
 // the thread's windows with it and releasing senders that wait on it.
 std::shared_ptr<ThreadQueue> currentQueue();
+
+// The QS_ kind of a posted message, and the wake-up of a thread in
+// MsgWaitForMultipleObjects when input of a kind it waits for arrives (under `lock`).
+DWORD inputKindOf(UINT message);
+void wakeForInput(ThreadQueue& queue, DWORD kind);
 
 // Calls the window's procedure (its current one) without the lock; 0 for a window that
 // no longer exists.

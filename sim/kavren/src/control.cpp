@@ -74,6 +74,7 @@ const char* kHelp = "ok commands:\n"
                     "switch count NAME N | switch change NAME DELTA | switch unterminated NAME on|off\n"
                     "switch hf-param keep|die | switch clear [NAME]\n"
                     "hide NAME...|all | show NAME...|all\n"
+                    "hold NAME... | release NAME...|all | held NAME\n"
                     "fire connect C ADDR|null CODE | fire pair OK ADDR|null | fire discovery F [ADDR [NAME]]\n"
                     "fire hf EVENT [none|text T|byte N|raw N] | fire pim STATUS | fire passthrough OP STATE\n"
                     "fire transfer FIRST LAST RESERVED TOTAL CHUNK | fire listing ATTRIBUTES NAME | fire listing null\n"
@@ -340,6 +341,8 @@ public:
             return switches();
         if (verb == "hide" || verb == "show")
             return hide(verb == "hide");
+        if (verb == "hold" || verb == "release" || verb == "held")
+            return holds(verb);
         if (verb == "fire")
             return fire();
         if (verb == "ring")
@@ -532,6 +535,29 @@ private:
         for (int index : indices)
             sim().setHidden(index, hidden);
         return "ok " + std::to_string(indices.size());
+    }
+
+    // hold NAME..., release NAME...|all, held NAME
+    std::string holds(const std::string& verb)
+    {
+        if (m_words.size() < 2 || (verb == "held" && m_words.size() != 2))
+            return error(verb == "held" ? "held NAME" : verb + " NAME...");
+        if (verb == "release" && m_words.size() == 2 && lower(m_words[1]) == "all") {
+            sim().holds().releaseAll();
+            return "ok";
+        }
+        std::vector<std::string> entries;
+        for (size_t i = 1; i < m_words.size(); ++i) {
+            auto entry = entryName(m_words[i]);
+            if (!entry)
+                return error("unknown entry point " + m_words[i]);
+            entries.push_back(*entry);
+        }
+        if (verb == "held")
+            return "ok " + std::to_string(sim().holds().waiting(entries.front()));
+        for (const auto& entry : entries)
+            verb == "hold" ? sim().holds().hold(entry) : sim().holds().release(entry);
+        return "ok " + std::to_string(entries.size());
     }
 
     std::string fire()

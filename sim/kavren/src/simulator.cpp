@@ -144,6 +144,7 @@ std::string Simulator::reset(const std::string& hostPath)
         }
     }
     m_script.clear("all", {});
+    m_holds.releaseAll();
     m_journal.clear();
     std::string report = load.found ? "world " + path : "no world file at " + path + " (empty world)";
     if (!load.problems.empty())
@@ -310,6 +311,7 @@ Call::Call(const char* entry, std::initializer_list<std::string> arguments)
     for (const auto& argument : arguments)
         joined += (joined.empty() ? "" : ", ") + argument;
     m_sequence = sim().journal().open(false, m_entry, joined);
+    sim().holds().pass(m_entry);
     m_scripted = sim().script().takeResult(m_entry);
 }
 

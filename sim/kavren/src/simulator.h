@@ -24,6 +24,7 @@
 #include <wince/system.h>
 
 #include "callback_kinds.h"
+#include "holds.h"
 #include "journal.h"
 #include "library_thread.h"
 #include "script.h"
@@ -128,6 +129,7 @@ public:
 
     Journal& journal() { return m_journal; }
     Script& script() { return m_script; }
+    Holds& holds() { return m_holds; }
     std::mutex& lock() { return m_lock; }
     State& state() { return m_state; } // with lock() held
     LibraryThread& thread(Channel channel);
@@ -171,6 +173,7 @@ private:
     State m_state;
     Journal m_journal;
     Script m_script;
+    Holds m_holds;
     LibraryThread m_stack { "stack" };
     LibraryThread m_handsFree { "hands-free" };
     LibraryThread m_pim { "pim" };

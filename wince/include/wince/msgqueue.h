@@ -30,7 +30,9 @@ typedef struct MSGQUEUEOPTIONS_OS {
 // CreateMsgQueue: a named queue that exists already is opened with its own limits (the
 // options' limits are ignored, the direction is taken) and ERROR_ALREADY_EXISTS; a name
 // held by another kind of object fails with ERROR_INVALID_HANDLE. dwSize must be 20 and
-// cbMaxMessage not 0 (ERROR_INVALID_PARAMETER).
+// cbMaxMessage not 0 (ERROR_INVALID_PARAMETER). Deviation: a name that another process
+// of the device holds also gives ERROR_ALREADY_EXISTS, but the handle reaches a queue of
+// this process: messages do not cross processes.
 HANDLE CreateMsgQueue(LPCWSTR lpszName, LPMSGQUEUEOPTIONS lpOptions);
 // OpenMsgQueue: another handle (of the direction the options ask) to the queue behind
 // hMsgQ. Only the calling process can be the source (hSrcProc = GetCurrentProcess()).

@@ -48,6 +48,7 @@ typedef LONG* PLONG;
 typedef LONG* LPLONG;
 typedef BOOL* LPBOOL;
 typedef WORD* LPWORD;
+typedef WORD LANGID;
 typedef CHAR* LPSTR;
 typedef const CHAR* LPCSTR;
 typedef WCHAR* LPWSTR;

@@ -6,6 +6,7 @@
 //   journal [since N] | journal clear
 //   result NAME V...             output NAME V...            (result|output NAME clear)
 //   switch count|change|unterminated|hf-param ...            hide|show NAME...|all
+//   hold NAME...                 release NAME...|all         held NAME
 //   fire connect|pair|discovery|hf|pim|passthrough|transfer|listing|received|mute|phone-support ... [wait]
 //   ring NUMBER                  press KEY                   push
 #pragma once

@@ -63,6 +63,17 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define DLGC_STATIC 0x0100
 #define DLGC_BUTTON 0x2000
 
+// Language ids of resources.
+#define MAKELANGID(primary, sub) ((WORD)((((WORD)(sub)) << 10) | (WORD)(primary)))
+#define PRIMARYLANGID(lgid) ((WORD)(lgid) & 0x3ff)
+#define SUBLANGID(lgid) ((WORD)(lgid) >> 10)
+#define LANG_NEUTRAL 0x00
+#define LANG_CHINESE 0x04
+#define LANG_ENGLISH 0x09
+#define SUBLANG_NEUTRAL 0x00
+#define SUBLANG_CHINESE_SIMPLIFIED 0x02
+#define SUBLANG_ENGLISH_US 0x01
+
 #define MB_OK 0x00000000
 #define MB_OKCANCEL 0x00000001
 #define MB_ABORTRETRYIGNORE 0x00000002
@@ -113,6 +124,30 @@ struct Dialog {
     size_t itemCount;
 };
 
+// One value of a version block's string table ("FileVersion", "1.0.0.1").
+struct VersionString {
+    LPCWSTR key;
+    LPCWSTR value;
+};
+
+// One string table of a version block, named by its language and code page in hex
+// ("040904e4": U.S. English, code page 1252).
+struct VersionStringTable {
+    LPCWSTR block;
+    const VersionString* strings;
+    size_t stringCount;
+};
+
+// The version resource (VS_VERSION_INFO): the fixed part's file and product versions
+// (major.minor in the high word, build.revision in the low word, as FILEVERSION 1,0,0,1
+// writes them) and the string tables.
+struct VersionInfo {
+    DWORD fileVersionMS, fileVersionLS;
+    DWORD productVersionMS, productVersionLS;
+    const VersionStringTable* tables;
+    size_t tableCount;
+};
+
 // One module's resources: its dialogs and the ids of its icon groups.
 struct Module {
     const Dialog* dialogs = nullptr;
@@ -122,6 +157,10 @@ struct Module {
     // The "HI_RES_AWARE" (type "CEUX") resource: the module lays itself out for high
     // resolutions instead of being scaled by the shell.
     bool hiResAware = false;
+    // The language the resource script gives its dialogs and icons (a LANGID, 0: neutral).
+    LANGID language = 0;
+    // The version resource, or null when the module has none.
+    const VersionInfo* version = nullptr;
 };
 
 // Registers `module` under `instance` (null: the program itself). A lookup with an

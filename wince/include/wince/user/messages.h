@@ -132,6 +132,34 @@ BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
 BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 // WaitMessage: returns when the queue holds a posted message (sent ones are handled).
 BOOL WaitMessage(void);
+
+// Kinds of input for MsgWaitForMultipleObjects.
+#define QS_KEY 0x0001
+#define QS_MOUSEMOVE 0x0002
+#define QS_MOUSEBUTTON 0x0004
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY)
+#define QS_POSTMESSAGE 0x0008
+#define QS_TIMER 0x0010
+#define QS_PAINT 0x0020
+#define QS_SENDMESSAGE 0x0040
+#define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT)
+#define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
+
+// MsgWaitForMultipleObjects: waits until one of the objects is signalled (WAIT_OBJECT_0 +
+// its index, WAIT_ABANDONED + index for an abandoned mutex), or until the calling
+// thread's queue holds input of a kind in dwWakeMask (WAIT_OBJECT_0 + nCount), or
+// WAIT_TIMEOUT. Nothing is retrieved or handled: the caller pumps with PeekMessageW, so a
+// message sent by another thread waits for that (QS_SENDMESSAGE wakes the wait for it).
+// Key messages count as QS_KEY, mouse moves as QS_MOUSEMOVE, buttons as QS_MOUSEBUTTON,
+// WM_TIMER and WM_PAINT as theirs, every other posted message and WM_QUIT as
+// QS_POSTMESSAGE. nCount may be 0 (pHandles then may be null) and at most
+// MAXIMUM_WAIT_OBJECTS - 1. As on Windows CE, fWaitAll must be FALSE (TRUE fails with
+// ERROR_NOT_SUPPORTED and a debug line). Deviation from desktop Windows, as with its
+// MWMO_INPUTAVAILABLE: input already waiting in the queue wakes the wait, not only input
+// that arrived since the queue was last read.
+DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
+                                DWORD dwWakeMask);
 LRESULT DispatchMessageW(const MSG* lpMsg);
 // TranslateMessage: WM_KEYDOWN of a character key posts its WM_CHAR. Only digits,
 // letters (lower case), space, Return, Backspace, Escape and Tab are mapped: there is no

@@ -1,0 +1,62 @@
+// CAutoTest: the stack stress test. A thread of its own starts and stops the stack in an
+// endless cycle and logs each step in the dialog's list until the user stops it.
+#pragma once
+
+#include <afxwin.h>
+
+#include "resource.h"
+
+// A line of the test's log: lParam a malloc'ed UTF-16 text, freed by the dialog.
+#define WM_AUTOTEST_LINE (WM_APP + 0x160)
+// The test's thread is about to end.
+#define WM_AUTOTEST_ENDED (WM_APP + 0x161)
+
+class CAutoTest : public CDialog {
+    DECLARE_DYNAMIC(CAutoTest)
+public:
+    explicit CAutoTest(CWnd* pParent = nullptr);
+    ~CAutoTest() override;
+
+    enum { IDD = IDD_AUTOTEST };
+
+    CListBox m_list;
+    // "OnOff" while idle, "Cancle" while the test runs.
+    CButton m_btnOnOff;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    // Closing stops a running test first.
+    void OnOK() override;
+    void OnCancel() override;
+
+    afx_msg void OnOnOff();
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnTestLine(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTestEnded(WPARAM wParam, LPARAM lParam);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void StartTest();
+    // Clears the run's flag and waits (bounded) for its thread while the dialog keeps
+    // handling messages; the button stays disabled until the thread has ended.
+    void StopTest();
+    // FALSE when a stop is under way: the dialog closes once it is over.
+    BOOL StopBeforeClose(int nResult);
+    // A run that this dialog started and whose thread has not ended.
+    BOOL HasLiveRun() const;
+    // TRUE once the test's thread has ended; handles the thread's messages meanwhile.
+    BOOL WaitForTestThread(DWORD dwTimeout);
+
+    BOOL m_bStopping;
+    BOOL m_bCloseAfterStop;
+    int m_nCloseResult;
+};
+
+// The open stress-test dialog; set by the main dialog around DoModal.
+extern CAutoTest* g_pAutoTestDlg;
+// Set by the test's thread when it ends; made with each dialog and closed with it.
+extern HANDLE g_hAutoTestDone;
+
+// The test's thread; its argument is the run it belongs to. Returns 1.
+DWORD AutoTestThread(LPVOID pRun);
