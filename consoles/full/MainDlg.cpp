@@ -4,10 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "HandFree.h"
 #include "KavrenLoader.h"
 #include "KavrenText.h"
 #include "LibraryCallbacks.h"
+#include "PhoneBook.h"
 #include "StackState.h"
+
+PhoneBook* g_pPhoneBookDlg = nullptr;
 
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
     ON_WM_SIZE()
@@ -205,19 +209,37 @@ void CMainDlg::OnDisConnect()
         theKavren.KAVREN_Disconnect(m_pCurAddr, KAVREN_SVC_HF);
 }
 
-// The sub-dialogs (local settings, stress test, hands-free, AV remote control, contacts,
-// dial-up) join these handlers when they are built.
+// The sub-dialogs (local settings, stress test, AV remote control, dial-up) join these
+// handlers when they are built.
 void CMainDlg::OnSetting() {}
 
 void CMainDlg::OnTest() {}
 
-void CMainDlg::OnDail() {}
+void CMainDlg::OnDail()
+{
+    if (m_pCurAddr)
+        RunHandFreeDialog();
+}
 
 void CMainDlg::OnA2DP() {}
 
-void CMainDlg::OnPhoneBook() {}
+void CMainDlg::OnPhoneBook()
+{
+    PhoneBook dlg;
+    g_pPhoneBookDlg = &dlg;
+    dlg.DoModal();
+    g_pPhoneBookDlg = nullptr;
+}
 
 void CMainDlg::OnDUN() {}
+
+void CMainDlg::RunHandFreeDialog()
+{
+    HandFree dlg(m_pCurAddr);
+    m_pHandFreeDlg = &dlg;
+    dlg.DoModal();
+    m_pHandFreeDlg = nullptr;
+}
 
 void CMainDlg::OnRecord()
 {

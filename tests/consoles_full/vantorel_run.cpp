@@ -274,6 +274,112 @@ std::vector<std::string> Vantorel::debugLines() const
     return out;
 }
 
+std::string Vantorel::waitForWindow(int templateId, int timeoutMs) const
+{
+    std::string found;
+    until(
+        [&] {
+            for (const auto& w : m_client.windows().lines)
+                if (w["template"].asInt() == templateId && w["visible"].asBool()) {
+                    found = w["hwnd"].asString();
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    if (!found.empty())
+        idle();
+    return found;
+}
+
+size_t Vantorel::windowCount(int templateId) const
+{
+    size_t count = 0;
+    for (const auto& w : windows())
+        if (w["template"].asInt() == templateId && w["visible"].asBool())
+            ++count;
+    return count;
+}
+
+std::string Vantorel::captionOf(const std::string& window) const
+{
+    for (const auto& w : windows())
+        if (w["hwnd"].asString() == window)
+            return w["caption"].asString();
+    return {};
+}
+
+std::map<int, Json> Vantorel::controlsOf(const std::string& window) const
+{
+    std::map<int, Json> byId;
+    for (const auto& c : must({ "controls", window }))
+        byId[static_cast<int>(c["id"].asInt())] = c;
+    return byId;
+}
+
+std::string Vantorel::textIn(const std::string& window, int id) const
+{
+    return controlsOf(window)[id]["text"].asString();
+}
+
+std::vector<std::string> Vantorel::linesIn(const std::string& window, int id) const
+{
+    std::vector<std::string> out;
+    auto all = controlsOf(window);
+    const Json& list = all[id]["lines"];
+    for (size_t i = 0; i < list.size(); ++i)
+        out.push_back(list[i]["text"].asString());
+    return out;
+}
+
+std::vector<std::vector<std::string>> Vantorel::rowsIn(const std::string& window, int id) const
+{
+    std::vector<std::vector<std::string>> out;
+    auto all = controlsOf(window);
+    const Json& rows = all[id]["rows"];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::vector<std::string> cells;
+        const Json& row = rows[i]["cells"];
+        for (size_t j = 0; j < row.size(); ++j)
+            cells.push_back(row[j].asString());
+        out.push_back(cells);
+    }
+    return out;
+}
+
+bool Vantorel::enabledIn(const std::string& window, int id) const
+{
+    return controlsOf(window)[id]["enabled"].asBool();
+}
+
+void Vantorel::clickIn(const std::string& window, int id) const
+{
+    must({ "click", window, std::to_string(id) });
+    idle();
+}
+
+void Vantorel::typeIn(const std::string& window, int id, const std::string& text) const
+{
+    must({ "type", window, std::to_string(id), text });
+    idle();
+}
+
+void Vantorel::closeWindow(const std::string& window) const
+{
+    must({ "close", window });
+    idle();
+}
+
+std::vector<Json> Vantorel::audio() const
+{
+    return must({ "system", "audio" });
+}
+
+void Vantorel::clearAudio() const
+{
+    must({ "system", "audio", "clear" });
+}
+
 std::string Vantorel::sim(const std::string& command) const
 {
     // The peer takes the command's words; "double quotes" keep blanks inside one word.
@@ -390,6 +496,22 @@ int Vantorel::waitExit(int timeoutMs)
     m_reaped = true;
     m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return m_status;
+}
+
+void startWithPhone(Vantorel& app)
+{
+    ASSERT_FALSE(app.waitForMainDialog().empty());
+    app.click(1000);
+    app.simOk("fire connect 1 06:05:04:03:02:01 1 wait");
+    app.idle();
+    ASSERT_TRUE(app.enabled(1004));
+}
+
+std::string openHandFree(Vantorel& app)
+{
+    startWithPhone(app);
+    app.click(1004);
+    return app.waitForWindow(kHandFreeTemplate);
 }
 
 } // namespace vts

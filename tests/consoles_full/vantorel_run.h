@@ -88,6 +88,30 @@ public:
 
     std::vector<std::string> debugLines() const;
 
+    // ---- Sub-dialogs: any top-level window, by its handle -----------------------------
+    // The visible window made from `templateId`, waited for; empty when it never came.
+    std::string waitForWindow(int templateId, int timeoutMs = 20000) const;
+    // How many visible windows of that template are open now.
+    size_t windowCount(int templateId) const;
+    // The window's caption ("" when it is gone).
+    std::string captionOf(const std::string& window) const;
+    std::map<int, Json> controlsOf(const std::string& window) const;
+    // A control's text, its list-box lines, its list-view rows (cells per row).
+    std::string textIn(const std::string& window, int id) const;
+    std::vector<std::string> linesIn(const std::string& window, int id) const;
+    std::vector<std::vector<std::string>> rowsIn(const std::string& window, int id) const;
+    bool enabledIn(const std::string& window, int id) const;
+    // A tap on the control, then idle.
+    void clickIn(const std::string& window, int id) const;
+    // Typing into an edit (after a tap at its end), then idle.
+    void typeIn(const std::string& window, int id, const std::string& text) const;
+    // The close button, then idle.
+    void closeWindow(const std::string& window) const;
+
+    // The messages the simulated wave driver received (`system audio`), and forgetting them.
+    std::vector<Json> audio() const;
+    void clearAudio() const;
+
     // The simulator's reply to one command (its text as the library's control gives it).
     std::string sim(const std::string& command) const;
     // Runs a simulator command that must answer "ok".
@@ -115,5 +139,16 @@ private:
     int m_status = -1;
     std::string m_main;
 };
+
+// The sub-dialogs' templates.
+constexpr int kHandFreeTemplate = 130;
+constexpr int kDtmfTemplate = 131;
+constexpr int kPhoneBookTemplate = 132;
+constexpr int kCalllogTemplate = 135;
+
+// START, then the phone's hands-free link comes up, which enables Dail and PhoneBook.
+void startWithPhone(Vantorel& app);
+// startWithPhone, then Dail: the hands-free dialog's window.
+std::string openHandFree(Vantorel& app);
 
 } // namespace vts
