@@ -9,6 +9,7 @@
 #include "DTMF.h"
 #include "DialogFont.h"
 #include "KavrenLoader.h"
+#include "KavrenText.h"
 #include "LibraryEvents.h"
 #include "Vantorel.h"
 
@@ -33,8 +34,7 @@ CString EventNumber(LPARAM lParam)
     char utf8[kEventBytes] = {};
     std::memcpy(utf8, param->text, strnlen(param->text, kEventBytes - 1));
     WCHAR number[kEventChars] = {};
-    if (!MultiByteToWideChar(CP_UTF8, 0, utf8, -1, number, kEventChars))
-        return CString();
+    Utf8ToWholeText(utf8, number, kEventChars);
     return CString(number);
 }
 
