@@ -233,12 +233,15 @@ TEST_F(World, DialTakesAndJournalsNumbersUpToTheContractsLimit)
                       + ") = " + std::to_string(c.result));
     }
     // The call's number event carries the whole number.
-    ASSERT_TRUE(kt::Recorder::instance().waitForEvents("hf", 2));
-    bool seen = false;
-    for (const auto& e : kt::Recorder::instance().events("hf"))
-        if (e.values[0] == KAVREN_HFP_EV_NUMBER_A_IND)
-            seen = e.text == std::string(64, '7');
-    EXPECT_TRUE(seen);
+    auto numbers = [] {
+        std::vector<std::string> texts;
+        for (const auto& e : kt::Recorder::instance().events("hf"))
+            if (e.values[0] == KAVREN_HFP_EV_NUMBER_A_IND)
+                texts.push_back(e.text);
+        return texts;
+    };
+    ASSERT_TRUE(kt::waitUntil([&] { return !numbers().empty(); }));
+    EXPECT_EQ(numbers(), std::vector<std::string> { std::string(64, '7') });
 }
 
 TEST_F(World, DialReadsNoFurtherThanTheNumbersTerminator)
