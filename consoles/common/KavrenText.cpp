@@ -1,6 +1,7 @@
 // Bounded texts from library data.
 #include "KavrenText.h"
 
+#include <algorithm>
 #include <string>
 
 CString FieldText(const WCHAR* field, int chars)
@@ -51,4 +52,19 @@ int Utf8ToBoundedText(const char* text, WCHAR* out, int capacity)
     whole.copy(out, static_cast<size_t>(length));
     out[length] = 0;
     return length;
+}
+
+BOOL Utf8ToWholeText(const char* text, WCHAR* out, int capacity)
+{
+    if (!out || capacity <= 0)
+        return FALSE;
+    if (!text) {
+        out[0] = 0;
+        return TRUE;
+    }
+    if (MultiByteToWideChar(CP_UTF8, 0, text, -1, out, capacity))
+        return TRUE;
+    // A buffer too small keeps what fitted: none of it may stay.
+    std::fill_n(out, capacity, u'\0');
+    return FALSE;
 }

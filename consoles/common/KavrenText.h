@@ -19,3 +19,8 @@ BOOL IsNullAddress(const BYTE* addr);
 // Converts UTF-8 text into `out`, at most capacity - 1 units cut on a character
 // boundary, always terminated. Returns the number of units written.
 int Utf8ToBoundedText(const char* text, WCHAR* out, int capacity);
+
+// Converts UTF-8 text into `out` only when all of it fits with its terminator in
+// `capacity` units; otherwise `out` is left empty and the result is FALSE. For numbers,
+// which must never be cut into another number.
+BOOL Utf8ToWholeText(const char* text, WCHAR* out, int capacity);

@@ -76,8 +76,10 @@ HFEVENT_PARAM* CopyHfEventParam(UINT event, LPARAM param)
     case KAVREN_HFP_EV_TEXT_IND:
     case KAVREN_HFP_EV_NEW_CALL_IND: {
         HFEVENT_PARAM* copy = newBlock<HFEVENT_PARAM>();
-        if (copy && source)
+        if (copy && source) {
             std::strncpy(copy->text, source, HFEVENT_TEXT_BYTES - 1);
+            copy->bCut = strnlen(source, HFEVENT_TEXT_BYTES) == HFEVENT_TEXT_BYTES;
+        }
         return copy;
     }
     default:

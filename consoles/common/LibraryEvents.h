@@ -34,10 +34,12 @@ struct KAVREN_FOUND_EVENT {
 // A hands-free event's parameter as the callback copied it: UTF-8 text of at most 259
 // bytes, terminated (events 10, 11, 21 and 23; empty when the library passed none), or
 // the one byte of events 17 and 18 in text[0]. Those two post no block for a null
-// parameter, the other events never one.
+// parameter, the other events never one. bCut tells that the library's text was longer
+// than text holds, so that a number is not taken for a shorter one.
 #define HFEVENT_TEXT_BYTES 260
 struct HFEVENT_PARAM {
     char text[HFEVENT_TEXT_BYTES];
+    BOOL bCut;
 };
 
 // Null, or the copy described above. The block is the caller's to free().

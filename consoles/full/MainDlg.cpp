@@ -7,12 +7,16 @@
 #include "A2DP.h"
 #include "AutoTest.h"
 #include "Dun.h"
+#include "HandFree.h"
 #include "KavrenLoader.h"
 #include "KavrenText.h"
 #include "LibraryCallbacks.h"
+#include "PhoneBook.h"
 #include "PowerMonitor.h"
 #include "Setting.h"
 #include "StackState.h"
+
+PhoneBook* g_pPhoneBookDlg = nullptr;
 
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
     ON_WM_SIZE()
@@ -210,7 +214,6 @@ void CMainDlg::OnDisConnect()
         theKavren.KAVREN_Disconnect(m_pCurAddr, KAVREN_SVC_HF);
 }
 
-// The sub-dialogs (hands-free, contacts) join these handlers when they are built.
 void CMainDlg::OnSetting()
 {
     Setting dlg;
@@ -225,7 +228,11 @@ void CMainDlg::OnTest()
     g_pAutoTestDlg = nullptr;
 }
 
-void CMainDlg::OnDail() {}
+void CMainDlg::OnDail()
+{
+    if (m_pCurAddr)
+        RunHandFreeDialog();
+}
 
 void CMainDlg::OnA2DP()
 {
@@ -247,7 +254,13 @@ void CMainDlg::OnA2DP()
     dlg.DoModal();
 }
 
-void CMainDlg::OnPhoneBook() {}
+void CMainDlg::OnPhoneBook()
+{
+    PhoneBook dlg;
+    g_pPhoneBookDlg = &dlg;
+    dlg.DoModal();
+    g_pPhoneBookDlg = nullptr;
+}
 
 void CMainDlg::OnDUN()
 {
@@ -260,6 +273,14 @@ void CMainDlg::OnDUN()
     CDun dlg;
     dlg.m_pDevAddr = m_pCurAddr;
     dlg.DoModal();
+}
+
+void CMainDlg::RunHandFreeDialog()
+{
+    HandFree dlg(m_pCurAddr);
+    m_pHandFreeDlg = &dlg;
+    dlg.DoModal();
+    m_pHandFreeDlg = nullptr;
 }
 
 void CMainDlg::OnRecord()

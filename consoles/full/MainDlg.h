@@ -7,6 +7,8 @@
 
 #include "resource.h"
 
+class PhoneBook;
+
 class CMainDlg : public CDialog {
 public:
     explicit CMainDlg(CWnd* pParent = nullptr);
@@ -78,4 +80,9 @@ private:
     static const BYTE s_waitLineMarker;
     // Frees the library events still queued for this window in [first, last].
     void DiscardEvents(UINT first, UINT last);
+    // The hands-free dialog on the current device, modal; m_pHandFreeDlg names it meanwhile.
+    void RunHandFreeDialog();
 };
+
+// The contacts dialog while the PhoneBook button has it open, else null.
+extern PhoneBook* g_pPhoneBookDlg;

@@ -177,15 +177,19 @@ LRESULT CMainDlg::OnDialerState(WPARAM wParam, LPARAM lParam)
 {
     auto param = TakeEventBlock<HFEVENT_PARAM>(lParam);
     // The open hands-free dialog takes every event; it reads the parameter while it
-    // handles the message and keeps no pointer to it.
-    if (m_pHandFreeDlg && ::IsWindow(m_pHandFreeDlg->GetSafeHwnd())) {
-        ::SendMessageW(m_pHandFreeDlg->GetSafeHwnd(), WM_ZUROUTMSG_DIALERSTATE, wParam, lParam);
+    // handles the message and keeps no pointer to it. While it is being made or closed,
+    // an event opens no second one.
+    if (m_pHandFreeDlg) {
+        if (::IsWindow(m_pHandFreeDlg->GetSafeHwnd()))
+            ::SendMessageW(m_pHandFreeDlg->GetSafeHwnd(), WM_ZUROUTMSG_DIALERSTATE, wParam, lParam);
         return 1;
     }
     switch (static_cast<UINT>(wParam)) {
     case KAVREN_HFP_EV_DIALING_IND:
     case KAVREN_HFP_EV_INCOMING_IND:
-        // The hands-free dialog opens here once it is built.
+        // A call begins: the telephone opens, and this handler waits until it closes.
+        if (m_pCurAddr)
+            RunHandFreeDialog();
         break;
     case KAVREN_HFP_EV_NETWORK_AVAILABLE_IND:
         m_list.AddString(u"[Extend]NetWorkAvailable");

@@ -85,6 +85,74 @@ const res::DialogItem kAutoTestItems[] = {
     res::PushButton(u"OnOff", IDC_TEST_ONOFF, 18, 88, 58, 21),
 };
 
+constexpr DWORD kStatusListStyle = LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_BORDER | WS_VSCROLL | WS_TABSTOP;
+constexpr DWORD kRowListStyle = WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER;
+
+const res::DialogItem kHandFreeItems[] = {
+    res::EditText(IDC_HF_NUMBER, 7, 7, 103, 20),
+    res::ListBox(IDC_HF_STATUS, 113, 7, 186, 19, kStatusListStyle),
+    res::PushButton(u"1", IDC_KEY_1, 7, 32, 41, 24),
+    res::PushButton(u"2", IDC_KEY_2, 60, 32, 41, 24),
+    res::PushButton(u"3", IDC_KEY_3, 114, 32, 41, 24),
+    res::PushButton(u"4", IDC_KEY_4, 7, 62, 41, 24),
+    res::PushButton(u"5", IDC_KEY_5, 60, 63, 41, 24),
+    res::PushButton(u"6", IDC_KEY_6, 114, 63, 41, 24),
+    res::PushButton(u"7", IDC_KEY_7, 7, 94, 41, 24),
+    res::PushButton(u"8", IDC_KEY_8, 60, 94, 41, 24),
+    res::PushButton(u"9", IDC_KEY_9, 114, 95, 41, 24),
+    res::PushButton(u"0", IDC_KEY_0, 60, 126, 41, 24),
+    res::PushButton(u"*", IDC_KEY_STAR, 8, 126, 41, 24),
+    res::PushButton(u"#", IDC_KEY_POUND, 114, 126, 41, 24),
+    res::PushButton(u"Dail", IDC_HF_DAIL, 160, 50, 81, 15),
+    res::PushButton(u"Clear", IDC_HF_CLEAR, 160, 34, 81, 16),
+    res::PushButton(u"HangUp", IDC_HF_HANGUP, 205, 65, 35, 15),
+    res::PushButton(u"Answer", IDC_HF_ANSWER, 160, 81, 33, 15),
+    res::PushButton(u"DTMF", IDC_HF_DTMF, 205, 81, 35, 15),
+    res::PushButton(u"Transfer", IDC_HF_TRANSFER, 160, 113, 34, 16),
+    res::PushButton(u"Quit", IDC_HF_QUIT, 160, 132, 83, 16),
+    res::PushButton(u"Calllog", IDC_HF_CALLLOG, 205, 113, 36, 16),
+    res::PushButton(u"Mute", IDC_HF_MUTE, 160, 97, 34, 15),
+    res::PushButton(u"UnMute", IDC_HF_UNMUTE, 205, 97, 35, 15),
+    res::PushButton(u"ReDial", IDC_HF_REDIAL, 160, 65, 33, 15),
+    res::PushButton(u"HoldToAnsw", IDC_HF_HOLDTOANSW, 244, 34, 66, 17),
+    res::PushButton(u"RelToAnswer", IDC_HF_RELTOANSWER, 244, 53, 66, 17),
+    res::PushButton(u"HoldInCom", IDC_HF_HOLDINCOM, 244, 72, 66, 17),
+    res::PushButton(u"RejectInCom", IDC_HF_REJECTINCOM, 244, 91, 66, 17),
+    res::PushButton(u"AcceptHoldInCom", IDC_HF_ACCEPTHOLDINCOM, 244, 110, 66, 17),
+    res::PushButton(u"RejectHoldInCom", IDC_HF_REJECTHOLDINCOM, 245, 130, 66, 17),
+    res::PushButton(u"GetCurCall", IDC_HF_GETCURCALL, 311, 34, 41, 17),
+};
+
+const res::DialogItem kDTMFItems[] = {
+    res::EditText(IDC_DTMF_DISPLAY, 14, 15, 175, 23),
+    res::PushButton(u"1", IDC_KEY_1, 16, 47, 50, 21),
+    res::PushButton(u"2", IDC_KEY_2, 78, 47, 50, 21),
+    res::PushButton(u"3", IDC_KEY_3, 141, 47, 50, 21),
+    res::PushButton(u"4", IDC_KEY_4, 16, 77, 50, 21),
+    res::PushButton(u"5", IDC_KEY_5, 78, 77, 50, 21),
+    res::PushButton(u"6", IDC_KEY_6, 141, 77, 50, 21),
+    res::PushButton(u"7", IDC_KEY_7, 17, 106, 50, 21),
+    res::PushButton(u"8", IDC_KEY_8, 78, 105, 50, 21),
+    res::PushButton(u"9", IDC_KEY_9, 141, 105, 50, 21),
+    res::PushButton(u"0", IDC_KEY_0, 78, 132, 50, 21),
+    res::PushButton(u"*", IDC_KEY_STAR, 17, 132, 50, 21),
+    res::PushButton(u"#", IDC_KEY_POUND, 141, 132, 50, 21),
+};
+
+const res::DialogItem kPhoneBookItems[] = {
+    res::Control(nullptr, IDC_PB_PHONELIST, WC_LISTVIEWW, LVS_SMALLICON | LVS_SINGLESEL | WS_BORDER, 250, 103, 25, 27),
+    res::Control(nullptr, IDC_PB_CONTACTS, WC_LISTVIEWW, kRowListStyle, 77, 7, 134, 111),
+    res::PushButton(u"Sync", IDC_PB_SYNC, 49, 121, 64, 21),
+    res::PushButton(u"Stop", IDC_PB_STOP, 170, 121, 64, 21),
+};
+
+const res::DialogItem kCalllogItems[] = {
+    res::Control(nullptr, IDC_CL_LIST, WC_LISTVIEWW, kRowListStyle, 7, 7, 185, 93),
+    res::PushButton(u"InComing", IDC_CL_INCOMING, 7, 101, 55, 33),
+    res::PushButton(u"MissCall", IDC_CL_MISSCALL, 126, 101, 55, 33),
+    res::PushButton(u"OutGoing", IDC_CL_OUTGOING, 65, 101, 55, 33),
+};
+
 const res::Dialog kDialogs[] = {
     { IDD_VANTOREL_DIALOG, u"Sorvane", 0, 0, 365, 176, kMainStyle, kMainExStyle, u"MS Shell Dlg", 8,
       kMainDialogItems, std::size(kMainDialogItems) },
@@ -96,6 +164,13 @@ const res::Dialog kDialogs[] = {
     { IDD_DUN, u"DUN", 0, 0, 201, 117, kSubDialogStyle, 0, u"MS Shell Dlg", 8, kDunItems, std::size(kDunItems) },
     { IDD_AUTOTEST, u"TestDialog", 0, 0, 271, 130, kSubDialogStyle, 0, u"MS Shell Dlg", 8, kAutoTestItems,
       std::size(kAutoTestItems) },
+    { IDD_HANDFREE, u"HandFree", 0, 0, 370, 157, kSubDialogStyle, 0, u"MS Shell Dlg", 8, kHandFreeItems,
+      std::size(kHandFreeItems) },
+    { IDD_DTMF, u"DTMF", 0, 0, 221, 164, kSubDialogStyle, 0, u"MS Shell Dlg", 8, kDTMFItems, std::size(kDTMFItems) },
+    { IDD_PHONEBOOK, u"PhoneBook", 0, 0, 289, 149, kSubDialogStyle, 0, u"MS Shell Dlg", 8, kPhoneBookItems,
+      std::size(kPhoneBookItems) },
+    { IDD_CALLLOG, u"Calllog", 0, 0, 199, 150, kSubDialogStyle, 0, u"MS Shell Dlg", 8, kCalllogItems,
+      std::size(kCalllogItems) },
 };
 
 const WORD kIcons[] = { IDR_MAINFRAME };

@@ -285,6 +285,7 @@ TEST_F(AutomationSystem, RefusalsAreReportedAsErrors)
         { { "answer", "Nobody" }, "no open message box Nobody" },
         { { "system", "mount", "Nowhere" }, "cannot mount Nowhere" },
         { { "system", "reboot" }, "no system service is registered as 'reboot'" },
+        { { "system", "audio", "loud" }, "usage: system audio [clear]" },
         { { "frobnicate" }, "unknown command or missing arguments: frobnicate" },
     };
     for (const auto& c : cases) {

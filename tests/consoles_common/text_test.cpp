@@ -1,6 +1,9 @@
 // Bounded texts from library data.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "KavrenText.h"
 
 namespace {
@@ -91,6 +94,42 @@ TEST(Utf8Bounded, NullTextIsEmpty)
     WCHAR out[8] = { u'x' };
     EXPECT_EQ(Utf8ToBoundedText(nullptr, out, 8), 0);
     EXPECT_EQ(out[0], 0);
+}
+
+struct WholeCase {
+    const char* what;
+    std::string utf8;
+    int capacity;
+    BOOL whole;
+    std::u16string expected;
+};
+
+TEST(Utf8Whole, ConvertsAllOfTheTextOrNothing)
+{
+    const WholeCase cases[] = {
+        { "Short", "0123", 255, TRUE, u"0123" },
+        { "Empty", "", 255, TRUE, u"" },
+        { "Fills", repeat("9", 254), 255, TRUE, std::u16string(254, u'9') },
+        { "OneTooMany", repeat("9", 255), 255, FALSE, u"" },
+        { "TwoByteCharacters", repeat("\xC3\xA9", 254), 255, TRUE, std::u16string(254, u'\u00E9') },
+        { "PairAtTheEnd", repeat("1", 253) + "\xF0\x9F\x98\x80", 255, FALSE, u"" },
+        { "PairThatFits", repeat("1", 252) + "\xF0\x9F\x98\x80", 255, TRUE, std::u16string(252, u'1') + u"\U0001F600" },
+        { "InvalidBytes", "1\xFF" "2", 8, TRUE, u"1\uFFFD2" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<WCHAR> out(static_cast<size_t>(c.capacity) + 1, u'#');
+        EXPECT_EQ(Utf8ToWholeText(c.utf8.c_str(), out.data(), c.capacity), c.whole);
+        EXPECT_EQ(std::u16string(out.data()), c.expected);
+        if (!c.whole) {
+            for (int i = 0; i < c.capacity; ++i)
+                ASSERT_EQ(out[static_cast<size_t>(i)], 0) << "nothing of a cut text stays, unit " << i;
+        }
+        EXPECT_EQ(out[static_cast<size_t>(c.capacity)], u'#') << "nothing is written past the buffer";
+    }
+    WCHAR none[4] = { u'x', u'x', u'x', u'x' };
+    EXPECT_TRUE(Utf8ToWholeText(nullptr, none, 4));
+    EXPECT_EQ(none[0], 0);
 }
 
 } // namespace

@@ -32,3 +32,5 @@ __attribute__((init_priority(101))) test_root::DeviceRoot g_device = layOutDevic
 CWinApp theApp;
 const UINT WM_ZUROUTMSG_DIALERSTATE = RegisterWindowMessageW(WM_ZUROUTMSG_DIALERSTATE_NAME);
 CKavrenLoader theKavren;
+extern const UINT WM_ZUROUTMSG_DIALERSTATE_HF;
+const UINT WM_ZUROUTMSG_DIALERSTATE_HF = RegisterWindowMessageW(WM_ZUROUTMSG_DIALERSTATE_NAME);

@@ -215,4 +215,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, HandsFreeCopies,
         HfCase { "Network", 15, nullptr, false, "" }),
     [](const auto& info) { return std::string(info.param.what); });
 
+TEST(HandsFreeCopiesCut, MarkATextLongerThanTheCopy)
+{
+    struct Case {
+        size_t length;
+        BOOL cut;
+    };
+    for (const Case& c : { Case { 0, FALSE }, Case { 258, FALSE }, Case { 259, FALSE }, Case { 260, TRUE }, Case { 400, TRUE } }) {
+        std::string text(c.length, '5');
+        std::unique_ptr<HFEVENT_PARAM, decltype(&std::free)> copy(
+            CopyHfEventParam(KAVREN_HFP_EV_NUMBER_A_IND, reinterpret_cast<LPARAM>(text.c_str())), &std::free);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->bCut, c.cut) << c.length;
+        EXPECT_EQ(std::string(copy->text), text.substr(0, HFEVENT_TEXT_BYTES - 1));
+    }
+}
+
 } // namespace

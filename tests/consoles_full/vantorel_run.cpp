@@ -1,5 +1,7 @@
 #include "vantorel_run.h"
 
+#include <gtest/gtest.h>
+
 namespace vts {
 
 namespace {
@@ -7,5 +9,21 @@ const console_run::Program kVantorel { "vantorel", u"\\My Flash Disk\\Vantorel",
 }
 
 Vantorel::Vantorel(const Device& device) : console_run::Console(kVantorel, device) {}
+
+void startWithPhone(Vantorel& app)
+{
+    ASSERT_FALSE(app.waitForMainDialog().empty());
+    app.click(1000);
+    app.simOk("fire connect 1 06:05:04:03:02:01 1 wait");
+    app.idle();
+    ASSERT_TRUE(app.enabled(1004));
+}
+
+std::string openHandFree(Vantorel& app)
+{
+    startWithPhone(app);
+    app.click(1004);
+    return app.waitForWindow(kHandFreeTemplate);
+}
 
 } // namespace vts

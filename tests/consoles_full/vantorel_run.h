@@ -29,4 +29,15 @@ public:
     int closeWithOk() { return closeWith(1); }
 };
 
+// The sub-dialogs' templates.
+constexpr int kHandFreeTemplate = 130;
+constexpr int kDtmfTemplate = 131;
+constexpr int kPhoneBookTemplate = 132;
+constexpr int kCalllogTemplate = 135;
+
+// START, then the phone's hands-free link comes up, which enables Dail and PhoneBook.
+void startWithPhone(Vantorel& app);
+// startWithPhone, then Dail: the hands-free dialog's window.
+std::string openHandFree(Vantorel& app);
+
 } // namespace vts

@@ -1,6 +1,8 @@
 // The journal: every call with its decoded arguments, calling thread, order and result,
 // and every callback with the library thread it ran on.
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "kavren_fixture.h"
@@ -80,6 +82,29 @@ TEST_F(Journal, ControlCommandsAreNotCalls)
     command("threads");
     EXPECT_TRUE(kt::control().journal().empty());
     EXPECT_EQ(kt::control().command("journal since x").rfind("error", 0), 0u);
+}
+
+// A reply that grows between the client's calls, as the journal does while the library's
+// threads call back: the client asks until all of it fits, and keeps no padding.
+int g_growingCalls = 0;
+int growingReply(const char*, char* reply, int replySize)
+{
+    std::string text(300 + 200 * static_cast<size_t>(g_growingCalls++ < 3 ? g_growingCalls : 3), 'j');
+    if (replySize > 0) {
+        size_t copied = std::min(text.size(), static_cast<size_t>(replySize - 1));
+        std::memcpy(reply, text.data(), copied);
+        reply[copied] = 0;
+    }
+    return static_cast<int>(text.size());
+}
+
+TEST(SimClientReply, AsksAgainUntilAGrowingReplyFits)
+{
+    g_growingCalls = 0;
+    kavren::SimClient client(growingReply);
+    std::string reply = client.command("journal");
+    EXPECT_EQ(reply, std::string(900, 'j'));
+    EXPECT_EQ(reply.find('\0'), std::string::npos);
 }
 
 } // namespace

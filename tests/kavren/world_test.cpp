@@ -1,4 +1,5 @@
 // World mode: the simulator behaves like a live stack over the world file.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -199,6 +200,57 @@ TEST_F(World, DialBringsDialingTalkingAndHangUp)
     EXPECT_EQ(KAVREN(HFAP_GetAudioStatus)(), 0);
     EXPECT_EQ(KAVREN(HFAP_LastNumRedial)(), 0);
     ASSERT_TRUE(kt::waitUntil([] { return callEvents().size() == 12; }));
+}
+
+// The journal line of the last KAVREN_HFAP_Dial.
+std::string lastDial()
+{
+    std::string text;
+    for (const auto& line : kt::control().journal())
+        if (!line.callback && line.name == "KAVREN_HFAP_Dial")
+            text = line.text;
+    return text;
+}
+
+TEST_F(World, DialTakesAndJournalsNumbersUpToTheContractsLimit)
+{
+    KAVREN(HFAP_RegisterCallback)(0, kt::recordHandsFree);
+    connectPhone();
+    struct Case {
+        size_t length;
+        int result;
+    };
+    // Accepted numbers reach the link (a call already runs after the first); longer ones
+    // are refused before it, and the journal shows what the limit lets it read.
+    const Case cases[] = { { 64, 0 }, { 65, KAVREN_CALL_ALREADYEXIST }, { KAVREN_DIAL_MAX_BYTES, KAVREN_CALL_ALREADYEXIST },
+                           { KAVREN_DIAL_MAX_BYTES + 1, KAVREN_PARAM_INVALID }, { 1000, KAVREN_PARAM_INVALID } };
+    for (const auto& c : cases) {
+        std::string number(c.length, '7');
+        SCOPED_TRACE(c.length);
+        EXPECT_EQ(KAVREN(HFAP_Dial)(number.c_str(), static_cast<int>(c.length)), c.result);
+        std::string journaled(std::min<size_t>(c.length, KAVREN_DIAL_MAX_BYTES), '7');
+        EXPECT_EQ(lastDial(), "KAVREN_HFAP_Dial(number=\"" + journaled + "\", length=" + std::to_string(c.length)
+                      + ") = " + std::to_string(c.result));
+    }
+    // The call's number event carries the whole number.
+    auto numbers = [] {
+        std::vector<std::string> texts;
+        for (const auto& e : kt::Recorder::instance().events("hf"))
+            if (e.values[0] == KAVREN_HFP_EV_NUMBER_A_IND)
+                texts.push_back(e.text);
+        return texts;
+    };
+    ASSERT_TRUE(kt::waitUntil([&] { return !numbers().empty(); }));
+    EXPECT_EQ(numbers(), std::vector<std::string> { std::string(64, '7') });
+}
+
+TEST_F(World, DialReadsNoFurtherThanTheNumbersTerminator)
+{
+    connectPhone();
+    // A length beyond the text: the library reads up to the terminator only.
+    const char number[] = "0123";
+    EXPECT_EQ(KAVREN(HFAP_Dial)(number, 200), 0);
+    EXPECT_EQ(lastDial(), "KAVREN_HFAP_Dial(number=\"0123\", length=200) = 0");
 }
 
 TEST_F(World, BusyLineHangsUp)

@@ -229,6 +229,21 @@ Json Console::window(const std::string& hwnd) const
     return Json();
 }
 
+size_t Console::windowCount(int templateId) const
+{
+    size_t count = 0;
+    for (const auto& w : windows())
+        if (w["template"].asInt() == templateId && w["visible"].asBool())
+            ++count;
+    return count;
+}
+
+std::string Console::captionOf(const std::string& window) const
+{
+    Json w = this->window(window);
+    return w.isNull() ? std::string() : w["caption"].asString();
+}
+
 unsigned long Console::mainThread() const
 {
     Json w = window(m_main);
@@ -303,6 +318,21 @@ bool Console::enabledIn(const std::string& window, int id) const
 std::string Console::textOf(const std::string& window, int id) const
 {
     return controlsOf(window)[id]["text"].asString();
+}
+
+std::vector<std::vector<std::string>> Console::rowsOf(const std::string& window, int id) const
+{
+    std::vector<std::vector<std::string>> out;
+    auto all = controlsOf(window);
+    const Json& rows = all[id]["rows"];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::vector<std::string> cells;
+        const Json& row = rows[i]["cells"];
+        for (size_t j = 0; j < row.size(); ++j)
+            cells.push_back(row[j].asString());
+        out.push_back(cells);
+    }
+    return out;
 }
 
 void Console::click(int id) const
@@ -390,6 +420,16 @@ std::vector<std::string> Console::debugLines() const
         out.push_back(text);
     }
     return out;
+}
+
+std::vector<Json> Console::audio() const
+{
+    return must({ "system", "audio" });
+}
+
+void Console::clearAudio() const
+{
+    must({ "system", "audio", "clear" });
 }
 
 std::string Console::sim(const std::string& command) const

@@ -92,6 +92,10 @@ public:
     std::vector<Json> windows() const;
     // The window's record in `windows`, null when it is gone.
     Json window(const std::string& hwnd) const;
+    // How many visible windows of that template are open.
+    size_t windowCount(int templateId) const;
+    // A window's caption; empty when it is gone.
+    std::string captionOf(const std::string& window) const;
     // The thread that runs the main dialog (journal lines carry their caller's thread).
     unsigned long mainThread() const;
     // The main dialog's caption.
@@ -108,6 +112,8 @@ public:
     std::vector<std::string> lineTextsOf(const std::string& window, int id) const;
     bool enabledIn(const std::string& window, int id) const;
     std::string textOf(const std::string& window, int id) const;
+    // A list view's rows, as their cells' texts.
+    std::vector<std::vector<std::string>> rowsOf(const std::string& window, int id) const;
 
     // Actions on the main dialog, or on another window; each waits until the program is idle.
     void click(int id) const;
@@ -128,6 +134,10 @@ public:
     std::vector<Json> waitForBoxes(size_t count, int timeoutMs = 20000) const;
 
     std::vector<std::string> debugLines() const;
+
+    // The messages the simulated wave driver received (`system audio`), and forgetting them.
+    std::vector<Json> audio() const;
+    void clearAudio() const;
 
     // The simulator's reply to one command (its text as the library's control gives it).
     std::string sim(const std::string& command) const;

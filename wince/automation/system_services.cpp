@@ -1,8 +1,10 @@
-// The simulated system's own services behind `system power|mount|unmount`.
+// The simulated system's own services behind `system power|mount|unmount|audio`.
 #include "server_internal.h"
 
 #include <cstdlib>
 
+#include <wince/audio.h>
+#include <wince/automation_json.h>
 #include <wince/system.h>
 
 namespace wince::automation {
@@ -48,6 +50,30 @@ Reply mount(bool mounting, const std::vector<std::string>& args)
         return Reply::failure(std::string(mounting ? "cannot mount " : "cannot unmount ") + joined(args, 0));
     return {};
 }
+// `system audio`: one line per message the wave driver received, oldest first;
+// `system audio clear` forgets them.
+Reply audio(const std::vector<std::string>& args)
+{
+    if (!args.empty() && args[0] == "clear" && args.size() == 1) {
+        wince::system::clearAudioMessages();
+        return {};
+    }
+    if (!args.empty())
+        return Reply::failure("usage: system audio [clear]");
+    Reply reply;
+    for (const auto& m : wince::system::audioMessages()) {
+        const char* name = m.message == WODM_BT_SCO_ON ? "WODM_BT_SCO_ON" : m.message == WODM_BT_SCO_OFF ? "WODM_BT_SCO_OFF" : nullptr;
+        JsonObject line;
+        line.add("message", m.message);
+        if (name)
+            line.add("name", name);
+        else
+            line.addNull("name");
+        line.add("param1", m.param1).add("param2", m.param2).add("thread", m.thread).add("time", m.time).add("result", m.result);
+        reply.lines.push_back(line.str());
+    }
+    return reply;
+}
 } // namespace
 
 void registerBuiltinSystemServices()
@@ -55,6 +81,7 @@ void registerBuiltinSystemServices()
     registerSystem("power", power);
     registerSystem("mount", [](const std::vector<std::string>& args) { return mount(true, args); });
     registerSystem("unmount", [](const std::vector<std::string>& args) { return mount(false, args); });
+    registerSystem("audio", audio);
 }
 
 } // namespace wince::automation

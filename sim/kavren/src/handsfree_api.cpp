@@ -1,6 +1,8 @@
 // Hands-free calls. In world mode the phone at the other end of the hands-free link
 // answers like a phone; in scripted mode the calls only check their arguments and the
 // link, and the events are the tests' to fire.
+#include <algorithm>
+
 #include "entry_points.h"
 #include "handsfree.h"
 #include "links.h"
@@ -156,15 +158,17 @@ int RegisterMuteFunc(KAVREN_MUTE_CALLBACK callback)
 }
 
 // The number comes in the ANSI code page; `length` counts its bytes without a terminator.
+// The journal shows what the caller handed in, up to the contract's limit.
 int HFAP_Dial(const char* number, int length)
 {
-    size_t bytes = number && length > 0 && length <= 64 ? static_cast<size_t>(length) : 0;
-    Call call("HFAP_Dial", { arg::ansi("number", number, bytes), arg::num("length", length) });
+    size_t bytes = number && length > 0 ? std::min<size_t>(static_cast<size_t>(length), KAVREN_DIAL_MAX_BYTES) : 0;
+    std::string handed = number ? readBytes(number, bytes) : std::string();
+    Call call("HFAP_Dial", { arg::ansi("number", number, handed.size()), arg::num("length", length) });
     if (call.scripted())
         return call.finish(*call.scripted());
-    if (!number || length <= 0 || length > 64)
+    if (!number || length <= 0 || length > KAVREN_DIAL_MAX_BYTES)
         return call.finish(KAVREN_PARAM_INVALID);
-    std::string text = utf8(fromAnsi(readBytes(number, bytes)));
+    std::string text = utf8(fromAnsi(handed));
     if (text.empty())
         return call.finish(KAVREN_PARAM_INVALID);
     std::lock_guard guard(sim().lock());

@@ -99,6 +99,20 @@ constexpr DWORD kLineBreak = 0x4;
 // A simulated port takes precedence over a host port of the same name in device.ini.
 std::shared_ptr<SerialPeer> createSerialPeer(std::u16string_view name);
 
+// ---- Wave driver ---------------------------------------------------------------------
+// One message the simulated wave driver received through waveOutMessage (wince/audio.h).
+struct AudioMessage {
+    UINT message;
+    DWORD param1;
+    DWORD param2;
+    DWORD thread; // the sender's GetCurrentThreadId
+    DWORD time;   // GetTickCount when it arrived
+    UINT result;  // what waveOutMessage answered
+};
+// The messages received so far, oldest first; clearAudioMessages forgets them.
+std::vector<AudioMessage> audioMessages();
+void clearAudioMessages();
+
 // ---- Memory model ------------------------------------------------------------------
 // Re-reads device.ini (all of it) and forgets memory-division changes.
 void resetMemory();

@@ -81,6 +81,9 @@ typedef WIN32_FIND_DATAW KAVREN_FTP_ITEM;
 #define KAVREN_NAME_CHARS 64
 #define KAVREN_PIN_BYTES 260
 #define KAVREN_PATH_CHARS 256
+// KAVREN_HFAP_Dial takes a number of at most this many bytes (ANSI code page, counted
+// without a terminator); a longer one is refused with KAVREN_PARAM_INVALID.
+#define KAVREN_DIAL_MAX_BYTES 254
 
 static_assert(sizeof(KAVREN_BD_ADDR) == 6);
 static_assert(sizeof(KAVREN_DEVICE_INFO) == 134 && offsetof(KAVREN_DEVICE_INFO, name) == 6);

@@ -46,14 +46,19 @@ public:
     {
         if (!m_command)
             return "error the simulator is not loaded";
+        // The library's threads may add to what a reply reports (the journal) between two
+        // calls: ask again until the whole reply fits.
         std::string reply(256, '\0');
-        int length = m_command(text.c_str(), reply.data(), static_cast<int>(reply.size()));
-        if (length >= static_cast<int>(reply.size())) {
+        for (;;) {
+            int length = m_command(text.c_str(), reply.data(), static_cast<int>(reply.size()));
+            if (length < 0)
+                return {};
+            if (length < static_cast<int>(reply.size())) {
+                reply.resize(static_cast<size_t>(length));
+                return reply;
+            }
             reply.assign(static_cast<size_t>(length) + 1, '\0');
-            length = m_command(text.c_str(), reply.data(), static_cast<int>(reply.size()));
         }
-        reply.resize(static_cast<size_t>(length < 0 ? 0 : length));
-        return reply;
     }
 
     // True when the reply starts with "ok".

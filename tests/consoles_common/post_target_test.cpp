@@ -1,0 +1,118 @@
+// Statuses posted from library threads to a dialog's window: only while it is published,
+// never to a window that has closed or to another dialog's window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "PostTarget.h"
+#include "unit_support.h"
+
+namespace {
+
+constexpr UINT kStatus = WM_APP + 0x14D;
+
+std::vector<WPARAM> g_seen;
+
+LRESULT CALLBACK recordProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kStatus) {
+        g_seen.push_back(wParam);
+        return 1;
+    }
+    return DefWindowProcW(hWnd, message, wParam, lParam);
+}
+
+class PostTargetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_seen.clear();
+        WNDCLASSW wc {};
+        wc.lpfnWndProc = recordProc;
+        wc.lpszClassName = u"PostTargetTestWindow";
+        RegisterClassW(&wc);
+        m_first = CreateWindowExW(0, u"PostTargetTestWindow", u"first", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        m_second = CreateWindowExW(0, u"PostTargetTestWindow", u"second", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(m_first, nullptr);
+        ASSERT_NE(m_second, nullptr);
+    }
+    void TearDown() override
+    {
+        if (IsWindow(m_first))
+            DestroyWindow(m_first);
+        if (IsWindow(m_second))
+            DestroyWindow(m_second);
+    }
+    // Posts from another thread, as the library's callback does.
+    BOOL postFromLibraryThread(WPARAM status)
+    {
+        BOOL posted = FALSE;
+        std::thread([&] { posted = m_target.Post(kStatus, status, 0); }).join();
+        return posted;
+    }
+    void pump() { vt::pumpUntil([] { return false; }, 30); }
+
+    CPostTarget m_target;
+    HWND m_first = nullptr;
+    HWND m_second = nullptr;
+};
+
+TEST_F(PostTargetTest, PostsOnlyWhilePublished)
+{
+    EXPECT_FALSE(postFromLibraryThread(1)) << "nothing published yet";
+    m_target.Publish(m_first);
+    EXPECT_TRUE(postFromLibraryThread(2));
+    m_target.Withdraw(m_first);
+    EXPECT_FALSE(postFromLibraryThread(3));
+    pump();
+    EXPECT_EQ(g_seen, std::vector<WPARAM> { 2 });
+}
+
+TEST_F(PostTargetTest, AnOldWindowsWithdrawalLeavesTheNewOne)
+{
+    m_target.Publish(m_first);
+    m_target.Publish(m_second);
+    m_target.Withdraw(m_first);
+    EXPECT_TRUE(postFromLibraryThread(5));
+    m_target.Withdraw(m_second);
+    EXPECT_FALSE(postFromLibraryThread(6));
+    pump();
+    EXPECT_EQ(g_seen, std::vector<WPARAM> { 5 });
+}
+
+TEST_F(PostTargetTest, AWindowDestroyedWhilePublishedGetsNothing)
+{
+    m_target.Publish(m_first);
+    DestroyWindow(m_first);
+    EXPECT_FALSE(postFromLibraryThread(7));
+    pump();
+    EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(PostTargetTest, WithdrawingWhileLibraryThreadsPostIsSafe)
+{
+    m_target.Publish(m_first);
+    std::atomic<bool> stop { false };
+    std::atomic<int> posted { 0 };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            while (!stop)
+                if (m_target.Post(kStatus, 1, 0))
+                    ++posted;
+        });
+    vt::pumpUntil([&] { return posted.load() > 50; });
+    m_target.Withdraw(m_first);
+    int atWithdrawal = posted.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    EXPECT_LE(posted.load(), atWithdrawal + 4) << "at most the posts already under way";
+    pump();
+    EXPECT_EQ(static_cast<int>(g_seen.size()), posted.load());
+}
+
+} // namespace
