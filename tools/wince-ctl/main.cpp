@@ -28,6 +28,7 @@ void usage()
                "  answer BOX [BUTTON]          press a box's button (OK, Cancel, Yes, No, ...)\n"
                "  idle [TIMEOUT_MS]            wait until the program waits for messages\n"
                "  debug                        the debug channel's lines\n"
+               "  screenshot FILE.png          the device screen as a PNG file\n"
                "  system NAME ARGS...          the simulated system (power FLAGS, mount NAME, unmount NAME)\n"
                "  peer NAME ARGS...            a simulated peer or library\n"
                "  exit-code                    the exit code of a program that has ended\n"
