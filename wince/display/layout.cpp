@@ -150,8 +150,8 @@ void arrangeIcons(const Node& view, ListGeometry& g, int type)
         size_t longest = 0;
         for (const auto& row : view.rows)
             longest = std::max(longest, row.cells.empty() ? size_t(0) : row.cells[0].size());
-        int averageChar = std::max(pixelSize(view.font) * 11 / 20, 1);
-        g.cellWidth = std::min(kSmallIcon + 10 + static_cast<int>(longest) * averageChar, available);
+        int averageChar = std::max(pixelSize(view.font) * 3 / 5, 1);
+        g.cellWidth = std::min(kSmallIcon + 22 + static_cast<int>(longest) * averageChar, available);
     }
     g.perLine = std::max(available / std::max(g.cellWidth, 1), 1);
     g.count = (items + g.perLine - 1) / g.perLine;
