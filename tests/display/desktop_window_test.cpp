@@ -182,6 +182,29 @@ protected:
               static_cast<int>((rect.top + rect.bottom) / 2 * scale));
     }
 
+    // Pixels of the window that differ from the program's screenshot (scaled up).
+    int differences(const Program& app, Window window, double scale = 1)
+    {
+        pixels::Screenshot shot = app.screenshot();
+        int width = static_cast<int>(shot.width * scale), height = static_cast<int>(shot.height * scale);
+        XImage* image = XGetImage(s_desktop->x(), window, 0, 0, width, height, AllPlanes, ZPixmap);
+        if (!image)
+            return -1;
+        int different = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                different += (XGetPixel(image, x, y) & 0xFFFFFF)
+                    != (shot.at(static_cast<int>(x / scale), static_cast<int>(y / scale)) & 0xFFFFFF);
+        XDestroyImage(image);
+        return different;
+    }
+    // A person taps what the window shows: wait until it shows the program's screen.
+    bool shown(const Program& app, Window window, double scale = 1)
+    {
+        app.idle();
+        return until([&] { return differences(app, window, scale) == 0; }, 30000);
+    }
+
     // What a window manager sends when the window's close button is pressed.
     void pressCloseButton(Window window)
     {
@@ -223,6 +246,7 @@ TEST_F(DesktopWindow, ATapOnStartStartsTheStack)
     XGetWindowAttributes(s_desktop->x(), window, &attributes);
     EXPECT_EQ(attributes.width, 960);
     EXPECT_EQ(attributes.height, 544);
+    ASSERT_TRUE(shown(*app, window, scale));
 
     tapControl(window, Program::rectOf(app->controls(main)[1000]), scale);
     EXPECT_TRUE(until([&] { return hasLine(*app, main, "BlueTooth Start"); }, 30000))
@@ -237,23 +261,11 @@ TEST_F(DesktopWindow, ShowsWhatTheRendererPaints)
     ASSERT_FALSE(main.empty());
     Window window = windowOf(app->pid());
     ASSERT_NE(window, 0u);
-    pixels::Screenshot shot = app->screenshot();
-    int different = -1;
     // The window repaints a moment after the last change.
-    until(
-        [&] {
-            XImage* image = XGetImage(s_desktop->x(), window, 0, 0, 480, 272, AllPlanes, ZPixmap);
-            if (!image)
-                return false;
-            different = 0;
-            for (int y = 0; y < 272; ++y)
-                for (int x = 0; x < 480; ++x)
-                    different += (XGetPixel(image, x, y) & 0xFFFFFF) != (shot.at(x, y) & 0xFFFFFF);
-            XDestroyImage(image);
-            return different == 0;
-        },
-        30000);
-    EXPECT_EQ(different, 0) << "pixels of the window differ from the screenshot";
+    EXPECT_TRUE(shown(*app, window)) << differences(*app, window) << " pixels of the window differ from the screenshot";
+    // And after the next one.
+    app->must({ "click", main, "1000" });
+    EXPECT_TRUE(shown(*app, window)) << differences(*app, window) << " pixels differ after START";
 }
 
 TEST_F(DesktopWindow, TypingGoesToTheTappedEdit)
@@ -265,6 +277,7 @@ TEST_F(DesktopWindow, TypingGoesToTheTappedEdit)
     ASSERT_FALSE(dialog.empty());
     Window window = windowOf(app->pid());
     ASSERT_NE(window, 0u);
+    ASSERT_TRUE(shown(*app, window));
     tapControl(window, Program::rectOf(app->controls(dialog)[1001]));
     xdotool("type --delay 20 'Kim Lee!'");
     EXPECT_TRUE(until([&] { return app->controls(dialog)[1001]["text"].asString() == "Kim Lee!"; }, 30000))
@@ -290,6 +303,7 @@ TEST_F(DesktopWindow, TheCloseButtonClosesTheForegroundDialog)
     EXPECT_EQ(boxes[0]["caption"].asString(), "ERROR");
     Window window = windowOf(app->pid());
     ASSERT_NE(window, 0u);
+    ASSERT_TRUE(shown(*app, window));
 
     pressCloseButton(window);
     std::string main = app->waitForWindow("Sorvane", 30000);

@@ -345,7 +345,7 @@ TEST_F(Renderer, KeysGoToTheFocusOfTheForegroundWindow)
 TEST(Fonts, ChineseTextFindsAnInstalledFont)
 {
     wince::display::FontCache fonts;
-    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoFontMap* map = wince::display::makeFontMap();
     PangoContext* context = pango_font_map_create_context(map);
     PangoLayout* layout = pango_layout_new(context);
     wince::display::FontSpec songti { u"\u5b8b\u4f53", 16, FW_NORMAL, false };

@@ -1,6 +1,8 @@
 // Drawing on one frame with Cairo and Pango.
 #include "canvas.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -48,6 +50,12 @@ int byteIndex(std::u16string_view text, size_t at)
 }
 
 } // namespace
+
+PangoFontMap* makeFontMap()
+{
+    FcInit();
+    return pango_cairo_font_map_new();
+}
 
 FontCache::~FontCache()
 {

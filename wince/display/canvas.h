@@ -14,6 +14,11 @@
 
 namespace wince::display {
 
+// A font map of Pango's over fontconfig, fontconfig being set up first on the calling
+// thread: Pango would set it up on a thread of its own, handing it over through GLib's
+// locks, which the thread sanitizer cannot see.
+PangoFontMap* makeFontMap();
+
 // Pango's description of each font the screen uses, made once.
 class FontCache {
 public:

@@ -54,6 +54,9 @@ using Clock = std::chrono::steady_clock;
 
 // Frames no closer together than this: a burst of changes paints once.
 constexpr auto kFrameGap = std::chrono::milliseconds(15);
+// How long typing waits for the program to take the tap before it (a program busy for
+// longer gets the keys where its focus is then).
+constexpr auto kTapSettles = std::chrono::milliseconds(2000);
 
 // The program's name as the device knows it: its module's file name without ".exe".
 std::string programName()
@@ -277,6 +280,7 @@ private:
         case Reach::What::Control:
             input::press(r.hwnd, r.client);
             m_pressed = r;
+            m_tapped = r.hwnd;
             break;
         case Reach::What::Item:
             input::tapItem(r.hwnd, r.index);
@@ -322,44 +326,62 @@ private:
             input::scrollTo(target.hwnd, std::clamp(target.top + lines, 0, target.last));
     }
 
-    // Keys whose character the device's TranslateMessage derives from the key itself
-    // (Backspace, Tab, Return, Escape, space and digits) arrive as WM_KEYDOWN and WM_KEYUP,
-    // so that a dialog sees Return and Escape and a button its space bar; every other
-    // character is typed as WM_CHAR alone, as `type` does, in its own case.
+    // Return, Escape and Tab arrive as WM_KEYDOWN and WM_KEYUP: the dialog acts on them.
+    // In a text field every other key is typed as WM_CHAR alone, as `type` does (its own
+    // case; Backspace erases), so that characters keep their order. Elsewhere a key with
+    // a code of its own (space, digits, letters, Backspace) goes down and up, so that a
+    // button hears its space bar.
     void keyEvent(XKeyEvent& event, bool down)
     {
         char typed[16] = {};
         KeySym symbol = 0;
         int length = XLookupString(&event, typed, sizeof(typed), &symbol, nullptr);
-        UINT key = 0;
+        UINT dialogKey = 0;
         char16_t c = 0;
         switch (symbol) {
-        case XK_BackSpace:
-            key = VK_BACK;
-            break;
         case XK_Return:
         case XK_KP_Enter:
-            key = VK_RETURN;
+            dialogKey = VK_RETURN;
             break;
         case XK_Escape:
-            key = VK_ESCAPE;
+            dialogKey = VK_ESCAPE;
             break;
         case XK_Tab:
-            key = VK_TAB;
+            dialogKey = VK_TAB;
+            break;
+        case XK_BackSpace:
+            c = u'\b';
             break;
         default:
             c = characterOf(symbol, typed, length);
-            if ((c >= u'0' && c <= u'9') || c == u' ')
-                key = c, c = 0; // VK_SPACE and the digit keys are their characters' codes
             break;
         }
-        if (!key && !c)
+        if (!dialogKey && !c)
             return;
+        // The keys go where the focus is once the last tap has been taken: a tap on a
+        // field and typing straight after it reach the field.
+        if (m_tapped) {
+            auto deadline = Clock::now() + kTapSettles;
+            while (!input::handled(m_tapped) && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            m_tapped = nullptr;
+        }
         HWND target = input::keyboardTarget();
         if (!target || !input::whyUnreachable(target).empty())
             return;
-        if (key)
-            input::key(target, key, down);
+        if (dialogKey) {
+            input::key(target, dialogKey, down);
+            return;
+        }
+        UINT code = 0;
+        if (!input::takesText(target)) {
+            if (c == u'\b' || c == u' ' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z'))
+                code = c;
+            else if (c >= u'a' && c <= u'z')
+                code = c - u'a' + u'A';
+        }
+        if (code)
+            input::key(target, code, down);
         else if (down)
             input::character(target, c);
     }
@@ -395,6 +417,7 @@ private:
     Scene m_scene; // the frame on show, which taps are read from
     Screenshot m_frame;
     Reach m_pressed; // the control a press went to, until its release
+    HWND m_tapped = nullptr; // the last control pressed, until the keys after it are routed
 };
 
 std::atomic<GuiBackend*> g_gui { nullptr };

@@ -27,7 +27,7 @@ Renderer& Renderer::get()
 // own font settings.
 Renderer::Renderer() : m_fonts(new Fonts)
 {
-    m_fonts->map = pango_cairo_font_map_new();
+    m_fonts->map = makeFontMap();
     m_fonts->context = pango_font_map_create_context(m_fonts->map);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);

@@ -1,6 +1,7 @@
 // A person's hand on the device, as posted messages.
 #include "user_input.h"
 
+#include "control_states.h"
 #include "controls_internal.h"
 #include "window.h"
 
@@ -111,6 +112,27 @@ void scrollTo(HWND list, int top)
 void dropDown(HWND combo, bool open)
 {
     PostMessageW(combo, CB_SHOWDROPDOWN, open ? TRUE : FALSE, 0);
+}
+
+bool takesText(HWND window)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Window* w = system.find(window);
+    return w && w->state<wince::user::EditState>() != nullptr;
+}
+
+bool handled(HWND window)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    Window* w = system.find(window);
+    if (!w || !w->queue)
+        return true;
+    for (const MSG& msg : w->queue->posted)
+        if (msg.hwnd == window)
+            return false;
+    return true;
 }
 
 HWND keyboardTarget()

@@ -48,6 +48,13 @@ void scrollTo(HWND list, int top);
 // A combo box's list opened or closed by its arrow.
 void dropDown(HWND combo, bool open);
 
+// True for a window that takes typed text (an edit field).
+bool takesText(HWND window);
+
+// True once the window's thread has taken every message posted to the window (or the
+// window is gone): a tap has moved the focus before the keys after it are routed.
+bool handled(HWND window);
+
 // Where typed keys go: the focus of the foreground window's thread when it lies in the
 // foreground window, else the foreground window itself; null when there is none.
 HWND keyboardTarget();
