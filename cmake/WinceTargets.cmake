@@ -11,8 +11,10 @@ function(wince_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   # Tests learn where the build put things from the environment; gtest_discover_tests
   # cannot carry a list-valued ENVIRONMENT, so the variables come in through env(1).
+  # Tests run headless, on a desktop too; the display tests ask for a window themselves.
+  # Leaks and hand-overs inside system libraries are named in tests/support/*.supp.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;WINCE_SAMPLE_ROOT=${WINCE_SAMPLE_ROOT};WINCE_SOURCE_DIR=${CMAKE_SOURCE_DIR};WINCE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;WINCE_LIB_DIR=${CMAKE_BINARY_DIR}/lib")
+    "env;WINCE_DISPLAY=headless;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/tsan.supp;WINCE_SAMPLE_ROOT=${WINCE_SAMPLE_ROOT};WINCE_SOURCE_DIR=${CMAKE_SOURCE_DIR};WINCE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;WINCE_LIB_DIR=${CMAKE_BINARY_DIR}/lib")
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -4,6 +4,10 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl)
 # The automation channel's JSON reader and writer (header only).
 packages+=(nlohmann-json3-dev)
+# The device screen: Cairo and Pango draw it (fontconfig finds the fonts: Liberation Sans
+# stands in for Tahoma, WenQuanYi Zen Hei gives the Chinese texts their glyphs), Xlib
+# shows it in a desktop window; Xvfb and xdotool run the window's tests without a desktop.
+packages+=(pkg-config libcairo2-dev libpango1.0-dev libx11-dev fonts-liberation2 fonts-wqy-zenhei xvfb xdotool)
 # Peers of the XML engine's benchmarks only (bench/xml); never linked into the programs.
 packages+=(libxml2-dev libtinyxml2-dev libpugixml-dev)
 missing=()

@@ -29,6 +29,7 @@ void usage()
                "  idle [TIMEOUT_MS]            wait until the program waits for messages\n"
                "  debug                        the debug channel's lines\n"
                "  resources                    the program's resources (language, dialogs, version block)\n"
+               "  screenshot FILE.png          the device screen as a PNG file\n"
                "  system NAME ARGS...          the simulated system (power FLAGS, mount NAME, unmount NAME)\n"
                "  peer NAME ARGS...            a simulated peer or library\n"
                "  exit-code                    the exit code of a program that has ended\n"

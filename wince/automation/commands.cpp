@@ -11,13 +11,18 @@
 
 #include "control_states.h"
 #include "controls_internal.h"
+#include "user_input.h"
 #include "utf.h"
 #include "window.h"
+#include "window_geometry.h"
+
+#include <wince/display.h>
 
 namespace wince::automation {
 namespace {
 
 using namespace wince::user;
+namespace input = wince::display::input;
 
 std::string handleText(HWND hwnd)
 {
@@ -62,6 +67,17 @@ Window* resolveWindow(WindowSystem& system, const std::string& name, std::string
     return nullptr;
 }
 
+// Where a window lies on the device screen, as [left, top, right, bottom]. Under the lock.
+JsonValue screenRect(WindowSystem& system, const Window& window)
+{
+    POINT base { 0, 0 };
+    if (window.isChild())
+        if (Window* parent = system.find(window.parent))
+            base = clientOrigin(system, *parent);
+    return JsonValue::array({ window.rect.left + base.x, window.rect.top + base.y, window.rect.right + base.x,
+                              window.rect.bottom + base.y });
+}
+
 bool checkable(DWORD style)
 {
     switch (style & BS_TYPEMASK) {
@@ -76,7 +92,7 @@ bool checkable(DWORD style)
     return false;
 }
 
-std::string describeControl(const Window& control)
+std::string describeControl(WindowSystem& system, const Window& control)
 {
     JsonObject json;
     json.add("hwnd", handleText(control.hwnd));
@@ -85,6 +101,7 @@ std::string describeControl(const Window& control)
     json.add("text", toUtf8(control.text));
     json.add("enabled", !(control.style & WS_DISABLED));
     json.add("visible", (control.style & WS_VISIBLE) != 0);
+    json.addValue("rect", screenRect(system, control));
     if (auto* button = control.state<ButtonState>(); button && checkable(control.style))
         json.add("checked", button->check == BST_CHECKED);
     else
@@ -153,6 +170,7 @@ Reply windowsCommand()
         json.add("enabled", !(w->style & WS_DISABLED));
         json.add("foreground", system.foreground == top);
         json.add("box", w->messageBox() != nullptr);
+        json.addValue("rect", screenRect(system, *w));
         reply.lines.push_back(json.str());
     }
     return reply;
@@ -169,7 +187,7 @@ Reply controlsCommand(const std::string& name)
     Reply reply;
     for (HWND child : window->children)
         if (Window* control = system.find(child))
-            reply.lines.push_back(describeControl(*control));
+            reply.lines.push_back(describeControl(system, *control));
     return reply;
 }
 
@@ -200,17 +218,6 @@ Window* reachableControl(WindowSystem& system, Window& dialog, int id, std::stri
     return control;
 }
 
-LPARAM centerOf(const Window& w)
-{
-    return MAKELPARAM((w.rect.right - w.rect.left) / 2, (w.rect.bottom - w.rect.top) / 2);
-}
-
-void tap(HWND control, LPARAM where)
-{
-    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, where);
-    PostMessageW(control, WM_LBUTTONUP, 0, where);
-}
-
 Reply clickCommand(const std::string& name, const std::string& idText)
 {
     long long id = 0;
@@ -218,7 +225,6 @@ Reply clickCommand(const std::string& name, const std::string& idText)
         return Reply::failure("the control id must be a number");
     auto& system = WindowSystem::get();
     HWND target = nullptr, captionOk = nullptr;
-    LPARAM where = 0;
     {
         std::lock_guard guard(system.lock);
         std::string error;
@@ -239,13 +245,12 @@ Reply clickCommand(const std::string& name, const std::string& idText)
             if (!control)
                 return Reply::failure(error);
             target = control->hwnd;
-            where = centerOf(*control);
         }
     }
     if (captionOk)
-        PostMessageW(captionOk, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        input::captionOk(captionOk);
     else
-        tap(target, where);
+        input::tapCentre(target);
     return {};
 }
 
@@ -256,7 +261,6 @@ Reply typeCommand(const std::string& name, const std::string& idText, const std:
         return Reply::failure("the control id must be a number");
     auto& system = WindowSystem::get();
     HWND target;
-    LPARAM end;
     {
         std::lock_guard guard(system.lock);
         std::string error;
@@ -265,12 +269,10 @@ Reply typeCommand(const std::string& name, const std::string& idText, const std:
         if (!control)
             return Reply::failure(error);
         target = control->hwnd;
-        end = MAKELPARAM(std::max<LONG>(control->rect.right - control->rect.left - 1, 0), 1);
     }
     // A tap at the right end puts the caret after the text, then each character.
-    tap(target, end);
-    for (char16_t c : fromUtf8(text))
-        PostMessageW(target, WM_CHAR, c, 1);
+    input::tapEnd(target);
+    input::type(target, fromUtf8(text));
     return {};
 }
 
@@ -301,7 +303,7 @@ Reply selectCommand(const std::string& name, const std::string& idText, const st
             return Reply::failure("the list has no line " + indexText);
         target = control->hwnd;
     }
-    PostMessageW(target, WM_WINCE_TAPITEM, static_cast<WPARAM>(index), 0);
+    input::tapItem(target, static_cast<int>(index));
     return {};
 }
 
@@ -319,7 +321,7 @@ Reply closeCommand(const std::string& name)
             return Reply::failure("the window is disabled");
         target = window->hwnd;
     }
-    PostMessageW(target, WM_SYSCOMMAND, SC_CLOSE, 0);
+    input::close(target);
     return {};
 }
 
@@ -370,7 +372,6 @@ Reply answerCommand(const std::string& boxName, const std::string& button)
         return Reply::failure("unknown button '" + button + "'");
     auto& system = WindowSystem::get();
     HWND target = nullptr;
-    LPARAM where = 0;
     {
         std::lock_guard guard(system.lock);
         std::u16string text = fromUtf8(boxName);
@@ -390,14 +391,12 @@ Reply answerCommand(const std::string& boxName, const std::string& button)
         if (!box)
             return Reply::failure("no open message box " + boxName);
         for (HWND child : box->children)
-            if (Window* c = system.find(child); c && c->id == id && c->cls->name == u"BUTTON") {
+            if (Window* c = system.find(child); c && c->id == id && c->cls->name == u"BUTTON")
                 target = child;
-                where = centerOf(*c);
-            }
         if (!target)
             return Reply::failure("the box has no button " + button);
     }
-    tap(target, where);
+    input::tapCentre(target);
     return {};
 }
 
@@ -442,6 +441,20 @@ Reply idleCommand(const std::vector<std::string>& args)
             return Reply::failure("the program did not become idle in " + std::to_string(timeout) + " ms");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+// The device screen as a PNG file, painted from the windows as they are now.
+Reply screenshotCommand(const std::string& path)
+{
+    if (path.empty() || path.front() != '/')
+        return Reply::failure("the screenshot's path must be absolute: " + path);
+    wince::display::Screenshot shot = wince::display::paintScreen();
+    std::string error;
+    if (!wince::display::writePng(shot, path, error))
+        return Reply::failure(error);
+    Reply reply;
+    reply.lines.push_back(JsonObject().add("file", path).add("width", shot.width).add("height", shot.height).str());
+    return reply;
 }
 
 Reply debugCommand()
@@ -536,6 +549,8 @@ Reply dispatch(const std::vector<std::string>& args)
         return debugCommand();
     if (command == "resources")
         return resourcesCommand();
+    if (command == "screenshot" && need(1))
+        return screenshotCommand(args[1]);
     if ((command == "system" || command == "peer") && need(1))
         return callHandler(command == "peer", args[1], std::vector<std::string>(args.begin() + 2, args.end()));
     if (command == "exit-code")

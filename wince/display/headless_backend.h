@@ -1,4 +1,5 @@
-// The headless display: windows exist only in the window layer; nothing is drawn.
+// The headless display: no window on a desktop. The screen is painted only when a
+// screenshot asks for it (wince-ctl screenshot).
 #pragma once
 
 #include <atomic>

@@ -3,6 +3,8 @@
 #include "control_states.h"
 #include "dialog_internal.h"
 
+#include <utility>
+
 
 namespace wince::user {
 namespace {
@@ -42,6 +44,16 @@ void setCheck(HWND hwnd, UINT check)
         reportChange(hwnd, Change::State);
 }
 
+// Sets the pushed look; returns the one it had. A change is reported: it is seen.
+bool setPushed(HWND hwnd, bool pushed)
+{
+    bool was = false;
+    withState<ButtonState>(hwnd, [&](Window&, ButtonState& s) { was = std::exchange(s.pushed, pushed); });
+    if (was != pushed)
+        reportChange(hwnd, Change::State);
+    return was;
+}
+
 // What a click does before the parent hears of it.
 void click(HWND hwnd)
 {
@@ -77,16 +89,12 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_LBUTTONDOWN:
         if (IsWindowEnabled(hwnd)) {
-            withState<ButtonState>(hwnd, [](Window&, ButtonState& s) { s.pushed = true; });
+            setPushed(hwnd, true);
             SetFocus(hwnd);
         }
         return 0;
     case WM_LBUTTONUP: {
-        bool wasPushed = false;
-        withState<ButtonState>(hwnd, [&](Window&, ButtonState& s) {
-            wasPushed = s.pushed;
-            s.pushed = false;
-        });
+        bool wasPushed = setPushed(hwnd, false);
         if (wasPushed && IsWindowEnabled(hwnd))
             click(hwnd);
         return 0;
@@ -118,7 +126,7 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return state;
     }
     case BM_SETSTATE:
-        withState<ButtonState>(hwnd, [&](Window&, ButtonState& s) { s.pushed = wParam != 0; });
+        setPushed(hwnd, wParam != 0);
         return 0;
     case BM_SETSTYLE:
         withState<ButtonState>(hwnd, [&](Window& w, ButtonState&) {

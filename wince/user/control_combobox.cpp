@@ -156,6 +156,7 @@ LRESULT comboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             s.dropped = wParam != 0;
             return TRUE;
         });
+        changed(hwnd);
         return TRUE;
     case CB_GETDROPPEDSTATE:
         return withCombo(hwnd, [](Window&, ComboBoxState& s) -> LRESULT { return s.dropped; });

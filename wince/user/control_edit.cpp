@@ -112,6 +112,7 @@ LRESULT editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (IsWindowEnabled(hwnd)) {
             withState<EditState>(hwnd, [](Window& w, EditState& s) { s.selStart = s.selEnd = w.text.size(); });
             SetFocus(hwnd);
+            reportChange(hwnd, Change::Content);
         }
         return 0;
     case EM_GETSEL: {
@@ -138,6 +139,7 @@ LRESULT editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             s.selStart = std::min(static_cast<size_t>(std::max(start, 0)), length);
             s.selEnd = end < 0 ? length : std::min(static_cast<size_t>(end), length);
         });
+        reportChange(hwnd, Change::Content);
         return 0;
     case EM_REPLACESEL:
         replaceSelection(hwnd, lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"", false);

@@ -2,6 +2,8 @@
 #include "control_common.h"
 #include "list_lines.h"
 
+#include <algorithm>
+
 
 namespace wince::user {
 namespace {
@@ -173,13 +175,26 @@ LRESULT listBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case LB_GETTOPINDEX:
         return withList(hwnd, [](Window&, ListBoxState& s) -> LRESULT { return s.top; });
-    case LB_SETTOPINDEX:
-        return withList(hwnd, [&](Window&, ListBoxState& s) -> LRESULT {
+    case LB_SETTOPINDEX: {
+        LRESULT result = withList(hwnd, [&](Window&, ListBoxState& s) -> LRESULT {
             if (!inRange(s, wParam) && !(wParam == 0 && s.lines.empty()))
                 return rangeError();
             s.top = static_cast<int>(wParam);
             return 0;
         });
+        if (result != kErr)
+            contentChanged(hwnd);
+        return result;
+    }
+    case WM_WINCE_SCROLLTO: {
+        // Kept within the lines, as a scroll bar cannot go past them.
+        withList(hwnd, [&](Window&, ListBoxState& s) -> LRESULT {
+            s.top = std::clamp(static_cast<int>(wParam), 0, std::max(static_cast<int>(s.lines.size()) - 1, 0));
+            return 0;
+        });
+        contentChanged(hwnd);
+        return 0;
+    }
     case LB_GETCARETINDEX:
         return withList(hwnd, [](Window&, ListBoxState& s) -> LRESULT { return std::max(s.current, 0); });
     case LB_SETCARETINDEX:

@@ -450,6 +450,7 @@ LRESULT listViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             if (!inRange(s, index))
                 return FALSE;
             s.items.erase(s.items.begin() + index);
+            s.top = std::min(s.top, std::max(static_cast<int>(s.items.size()) - 1, 0));
             if (s.selectionMark == index)
                 s.selectionMark = -1;
             else if (s.selectionMark > index)
@@ -464,6 +465,7 @@ LRESULT listViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         withView(hwnd, FALSE, [](Window&, ListViewState& s) -> LRESULT {
             s.items.clear();
             s.selectionMark = -1;
+            s.top = 0;
             return TRUE;
         });
         contentChanged(hwnd);
@@ -533,6 +535,13 @@ LRESULT listViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         });
     case WM_WINCE_TAPITEM:
         return tap(hwnd, static_cast<int>(wParam));
+    case WM_WINCE_SCROLLTO:
+        withView(hwnd, 0, [&](Window&, ListViewState& s) -> LRESULT {
+            s.top = std::clamp(static_cast<int>(wParam), 0, std::max(static_cast<int>(s.items.size()) - 1, 0));
+            return 0;
+        });
+        contentChanged(hwnd);
+        return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:

@@ -64,6 +64,7 @@ struct ListViewState : ControlState {
     std::vector<ListViewItem> items;
     DWORD extendedStyle = 0;
     int selectionMark = -1;
+    int top = 0; // the first row shown: an item, or a line of items in the icon views
     LPARAM imageLists[3] = {};
 };
 

@@ -124,15 +124,26 @@ HWND GetLastActivePopup(HWND hWnd)
     return best->hwnd;
 }
 
+// SetFocus: the focus is the calling thread's; both windows are reported (a caret and a
+// selection are drawn only while focused).
 HWND SetFocus(HWND hWnd)
 {
     auto& system = WindowSystem::get();
     auto queue = currentQueue();
-    std::lock_guard guard(system.lock);
-    if (hWnd && !system.lookup(hWnd))
-        return nullptr;
-    HWND previous = system.find(queue->focus) ? queue->focus : nullptr;
-    queue->focus = hWnd;
+    HWND previous;
+    {
+        std::lock_guard guard(system.lock);
+        if (hWnd && !system.lookup(hWnd))
+            return nullptr;
+        previous = system.find(queue->focus) ? queue->focus : nullptr;
+        queue->focus = hWnd;
+    }
+    if (previous != hWnd) {
+        if (previous)
+            reportChange(previous, Change::State);
+        if (hWnd)
+            reportChange(hWnd, Change::State);
+    }
     return previous;
 }
 

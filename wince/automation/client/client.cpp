@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -102,10 +103,18 @@ Result Client::command(const std::vector<std::string>& args) const
             timeout = std::atoll(args[1].c_str());
         return waitExit(static_cast<int>(timeout));
     }
+    std::vector<std::string> sent = args;
+    if (sent.front() == "screenshot" && sent.size() > 1 && !sent[1].empty()) {
+        // The program runs in a folder of its own: it is given the client's file.
+        std::error_code error;
+        std::filesystem::path file = std::filesystem::absolute(sent[1], error);
+        if (!error)
+            sent[1] = file.string();
+    }
     int fd = connectTo(m_socket, m_connectTimeoutMs);
     if (fd < 0)
         return failure("no program serves " + m_socket);
-    if (!protocol::writeAll(fd, protocol::encode(args))) {
+    if (!protocol::writeAll(fd, protocol::encode(sent))) {
         ::close(fd);
         return failure("the command could not be sent");
     }

@@ -83,6 +83,8 @@ public:
     }
     Result idle(int timeoutMs = 10000) const { return command({ "idle", std::to_string(timeoutMs) }); }
     Result debug() const { return command({ "debug" }); }
+    // The device screen as a PNG file; a relative path is taken from the client's folder.
+    Result screenshot(const std::string& file) const { return command({ "screenshot", file }); }
     Result system(const std::vector<std::string>& args) const;
     Result peer(const std::string& name, const std::vector<std::string>& args) const;
     // The exit code of a program that has ended (from "<socket>.exit").
