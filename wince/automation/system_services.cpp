@@ -1,4 +1,4 @@
-// The simulated system's own services behind `system power|mount|unmount`.
+// The simulated system's own services behind `system power|mount|unmount|stream`.
 #include "server_internal.h"
 
 #include <cstdlib>
@@ -55,6 +55,7 @@ void registerBuiltinSystemServices()
     registerSystem("power", power);
     registerSystem("mount", [](const std::vector<std::string>& args) { return mount(true, args); });
     registerSystem("unmount", [](const std::vector<std::string>& args) { return mount(false, args); });
+    registerSystem("stream", streamService);
 }
 
 } // namespace wince::automation
