@@ -84,6 +84,7 @@ void MediaPlayer::run(std::optional<Geometry> geometry, std::shared_ptr<StartSig
                                       SWP_NOZORDER | SWP_NOACTIVATE);
             m_moving = false;
             request->done.set_value(moved != FALSE);
+            delete request;
             continue;
         }
         m_dispatching = &msg;
@@ -98,8 +99,11 @@ void MediaPlayer::run(std::optional<Geometry> geometry, std::shared_ptr<StartSig
         m_ended = true;
     }
     // Moves asked for before the end are answered, so nobody waits for them.
-    while (PeekMessageW(&msg, reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)), kMoveRequest, kMoveRequest, PM_REMOVE))
-        reinterpret_cast<MoveRequest*>(msg.lParam)->done.set_value(false);
+    while (PeekMessageW(&msg, reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)), kMoveRequest, kMoveRequest, PM_REMOVE)) {
+        auto* request = reinterpret_cast<MoveRequest*>(msg.lParam);
+        request->done.set_value(false);
+        delete request;
+    }
 }
 
 LRESULT CALLBACK MediaPlayer::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -136,13 +140,15 @@ void MediaPlayer::stop()
 
 bool MediaPlayer::move(const Geometry& geometry)
 {
-    MoveRequest request { geometry, {} };
-    auto done = request.done.get_future();
+    // The player's thread answers the request and deletes it, at the latest when it ends.
+    auto* request = new MoveRequest { geometry, {} };
+    auto done = request->done.get_future();
     {
-        // Posted while the player runs: its thread answers the request, at the latest when it ends.
         std::lock_guard guard(m_lock);
-        if (m_ended || !PostThreadMessageW(m_thread, kMoveRequest, 0, reinterpret_cast<LPARAM>(&request)))
+        if (m_ended || !PostThreadMessageW(m_thread, kMoveRequest, 0, reinterpret_cast<LPARAM>(request))) {
+            delete request;
             return false;
+        }
     }
     return done.get();
 }

@@ -55,7 +55,7 @@ bool anotherInstanceRuns()
         return false; // the first instance keeps its mutex for its whole life
     InstanceSearch search;
     search.modulePath = path;
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    for (int attempt = 1; attempt <= 40; ++attempt) {
         EnumWindows(findInstanceWindow, reinterpret_cast<LPARAM>(&search));
         if (search.found) {
             // The popup is asked for first: bringing the window forward activates it.
@@ -66,6 +66,8 @@ bool anotherInstanceRuns()
             CloseHandle(mutex);
             return true;
         }
+        if (attempt == 40)
+            break;
         HANDLE self = GetCurrentThread();
         int priority = GetThreadPriority(self);
         SetThreadPriority(self, THREAD_PRIORITY_IDLE);
