@@ -170,6 +170,7 @@ void publishTopLevelWindows()
     static std::mutex* lock = new std::mutex;
     static std::string* published = new std::string;
     static DWORD publishedBy = 0;
+    static DWORD failedFor = 0; // the run folder could not be used: said once, not tried again
     std::lock_guard guard(*lock);
     std::vector<TableEntry> windows;
     {
@@ -183,13 +184,21 @@ void publishTopLevelWindows()
     std::string text = windowRecordText(windows);
     if (publishedBy == self && text == *published)
         return;
-    if (publishedBy != self && windows.empty())
-        return; // nothing to tell yet
+    if (failedFor == self || (publishedBy != self && windows.empty()))
+        return; // nothing to tell yet, or no table to tell it to
     wince::process::announce();
+    if (publishedBy != self) {
+        // The record is taken (empty) before the socket is made beside it, and the socket
+        // answers before the record names a window: whoever reads it can ask at once.
+        if (!run::publish(kFolder, std::string())) {
+            failedFor = self;
+            return;
+        }
+        startServing();
+    }
     if (run::publish(kFolder, text)) {
         *published = std::move(text);
         publishedBy = self;
-        startServing(); // beside the record, in the folder that publishing made
     }
 }
 
