@@ -2,6 +2,7 @@
 #include "media_player.h"
 
 #include <future>
+#include <thread>
 
 namespace media {
 
@@ -39,14 +40,14 @@ std::shared_ptr<MediaPlayer> MediaPlayer::start(const std::u16string& title, con
     auto created = signal->window.get_future();
     std::promise<DWORD> threadId;
     auto threadReady = threadId.get_future();
-    player->m_runner = std::thread([player, geometry, signal, &threadId] {
+    // Detached, as a program's thread: a player may end on its own (closed by someone).
+    std::thread([player, geometry, signal, &threadId] {
         threadId.set_value(GetCurrentThreadId());
         player->run(geometry, signal);
-    });
+    }).detach();
     player->m_thread = threadReady.get();
     player->m_hwnd = created.get();
     if (!player->m_hwnd) {
-        player->m_runner.join();
         error = "the player's window cannot be made";
         return nullptr;
     }
@@ -65,8 +66,11 @@ void MediaPlayer::run(std::optional<Geometry> geometry, std::shared_ptr<StartSig
     HWND hwnd = CreateWindowExW(0, kClassName, m_title.c_str(), WS_POPUP, x, y, width, height, nullptr, nullptr,
                                 nullptr, nullptr);
     if (!hwnd) {
-        std::lock_guard guard(m_lock);
-        m_ended = true;
+        {
+            std::lock_guard guard(m_lock);
+            m_ended = true;
+        }
+        m_endedChanged.notify_all();
         signal->window.set_value(nullptr);
         return;
     }
@@ -98,6 +102,7 @@ void MediaPlayer::run(std::optional<Geometry> geometry, std::shared_ptr<StartSig
         std::lock_guard guard(m_lock);
         m_ended = true;
     }
+    m_endedChanged.notify_all();
     // Moves asked for before the end are answered, so nobody waits for them.
     while (PeekMessageW(&msg, reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)), kMoveRequest, kMoveRequest, PM_REMOVE)) {
         auto* request = reinterpret_cast<MoveRequest*>(msg.lParam);
@@ -132,10 +137,10 @@ void MediaPlayer::record(UINT message, WPARAM wParam, LPARAM lParam)
 
 void MediaPlayer::stop()
 {
-    if (running())
+    std::unique_lock held(m_lock);
+    if (!m_ended)
         PostThreadMessageW(m_thread, WM_QUIT, 0, 0);
-    if (m_runner.joinable())
-        m_runner.join();
+    m_endedChanged.wait(held, [this] { return m_ended; });
 }
 
 bool MediaPlayer::move(const Geometry& geometry)

@@ -4,10 +4,10 @@
 
 #include <windows.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "media_command.h"
@@ -51,8 +51,8 @@ private:
     const std::u16string m_title;
     HWND m_hwnd = nullptr;  // set before start returns
     DWORD m_thread = 0;     // set before start returns
-    std::thread m_runner;   // joined by stop
     mutable std::mutex m_lock;
+    std::condition_variable m_endedChanged;
     std::vector<ReceivedMessage> m_messages;
     size_t m_dropped = 0;
     bool m_ended = false;
