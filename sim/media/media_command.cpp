@@ -40,8 +40,12 @@ std::optional<MediaCommand> parseMediaCommand(const std::vector<std::string>& ar
         return std::nullopt;
     MediaCommand command;
     const std::string& verb = args[0];
-    if (verb == "list")
-        return args.size() == 1 ? std::optional<MediaCommand>(command) : std::nullopt;
+    if (verb == "list") {
+        if (args.size() != 1)
+            return std::nullopt;
+        error.clear();
+        return command;
+    }
     if (args.size() < 2 || args[1].empty())
         return std::nullopt;
     bool replaced = false;

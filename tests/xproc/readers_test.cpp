@@ -151,6 +151,7 @@ TEST(MediaCommand, ReadsEveryForm)
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->title, u"Lecteur \u00e9");
     EXPECT_TRUE(media::parseMediaCommand({ "list" }, error));
+    EXPECT_TRUE(error.empty());
 
     const std::vector<std::vector<std::string>> refused {
         {}, { "list", "x" }, { "start" }, { "start", "" }, { "start", "A", "1", "2", "3" },
