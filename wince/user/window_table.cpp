@@ -160,8 +160,9 @@ std::optional<Answer> ask(HWND hwnd, Request request)
 
 bool isForeignHandle(HWND hwnd)
 {
+    // Linux process ids stay below 2^22; (HWND)-1 and other special values name no process.
     DWORD pid = processOfHandle(hwnd);
-    return pid != 0 && pid != GetCurrentProcessId();
+    return pid != 0 && pid <= 0x400000 && pid != GetCurrentProcessId();
 }
 
 void publishTopLevelWindows()
