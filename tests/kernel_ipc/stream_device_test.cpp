@@ -9,7 +9,10 @@
 #include <ostream>
 #include <thread>
 
+#include <wince/debug.h>
 #include <wince/system.h>
+
+#include "ipc_device.h"
 
 namespace {
 
@@ -44,6 +47,37 @@ TEST(StreamDeviceNames, UnknownDeviceAndBadNames)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEV_NOT_EXIST));
     EXPECT_EQ(wince::system::createStreamDevice(u"QDX44:"), nullptr);
     EXPECT_EQ(wince::system::createStreamDevice(u"\\QDX4:"), nullptr);
+}
+
+// A device that device.ini declares is there from the start: the program's first open or
+// the first look-up by a test registers it, and both reach the same device.
+TEST(StreamDeviceNames, DeviceIniDeclaresDevicesThatExistFromTheStart)
+{
+    ipc_test::writeDeviceIni("[devices]\nQDX6=stream\nQDX7=Stream\nQDX8=serial\n");
+    HANDLE h = openDevice(u"qdx6:");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    auto device = wince::system::streamDevice(u"QDX6:");
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->openHandles(), 1u);
+    EXPECT_EQ(wince::system::streamDevice(u"qdx6:"), device);
+    EXPECT_EQ(wince::system::createStreamDevice(u"QDX6:"), nullptr); // taken
+    device->feed(record(0, 9));
+    DWORD words[2] = {}, n = 0;
+    ASSERT_TRUE(ReadFile(h, words, 8, &n, nullptr));
+    EXPECT_EQ(n, 8u);
+    EXPECT_EQ(words[1], 9u);
+    CloseHandle(h);
+    EXPECT_NE(wince::system::streamDevice(u"QDX7:"), nullptr); // the kind in any case
+
+    wince::debug::clear();
+    EXPECT_EQ(wince::system::streamDevice(u"QDX8:"), nullptr); // only stream devices are simulated
+    EXPECT_NE(wince::debug::text().find(u"only stream devices are"), std::u16string::npos);
+    SetLastError(0);
+    EXPECT_EQ(openDevice(u"QDX8:"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEV_NOT_EXIST));
+    EXPECT_EQ(wince::system::streamDevice(u"QDX9:"), nullptr); // not declared
+    EXPECT_EQ(wince::system::streamDevice(u"QDX9"), nullptr);  // not a device name
+    ipc_test::writeDeviceIni();
 }
 
 TEST_F(StreamDevice, NameIsTakenAndMatchesAnyCase)

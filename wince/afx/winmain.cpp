@@ -1,8 +1,6 @@
 // The class library's WinMain.
 #include <afxwin.h>
 
-#include <wince/user/platform.h>
-
 namespace {
 
 // The platforms on which the class library lets only one instance run.
@@ -15,26 +13,61 @@ bool enforcesSingleInstance()
     return type == u"PocketPC" || type == u"Smartphone";
 }
 
-// True when another instance runs and was brought to the front: this one must end.
+struct InstanceSearch {
+    CString modulePath;
+    HWND found = nullptr;
+};
+
+// The first top-level window whose process runs the same program (paths compared
+// without regard to case).
+BOOL CALLBACK findInstanceWindow(HWND hwnd, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<InstanceSearch*>(lParam);
+    DWORD pid = 0;
+    if (!GetWindowThreadProcessId(hwnd, &pid))
+        return TRUE;
+    HANDLE process = OpenProcess(0, FALSE, pid);
+    if (!process)
+        return TRUE;
+    WCHAR path[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(reinterpret_cast<HMODULE>(process), path, MAX_PATH);
+    CloseHandle(process);
+    if (length == 0 || search->modulePath.CompareNoCase(path) != 0)
+        return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+// True when another instance runs and was brought to the front: this one must end. The
+// mutex, named after the program's path, tells whether one runs; its window may not be
+// there yet, so the search is repeated for up to ten seconds.
 bool anotherInstanceRuns()
 {
-    std::u16string name = wince::user::modulePath();
-    for (auto& c : name)
-        if (c == u'\\')
-            c = u'/';
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    WCHAR path[MAX_PATH] = {};
+    if (!GetModuleFileNameW(nullptr, path, MAX_PATH))
+        return false;
+    CString name(path);
+    name.Replace(u'\\', u'/');
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
     if (!mutex)
         return false;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) {
-        // The first instance keeps its mutex for its whole life and answers later ones.
-        wince::user::serveInstanceActivation();
-        return false;
-    }
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        if (wince::user::activateRunningInstance()) {
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+        return false; // the first instance keeps its mutex for its whole life
+    InstanceSearch search;
+    search.modulePath = path;
+    for (int attempt = 1; attempt <= 40; ++attempt) {
+        EnumWindows(findInstanceWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found) {
+            // The popup is asked for first: bringing the window forward activates it.
+            HWND popup = GetLastActivePopup(search.found);
+            SetForegroundWindow(search.found);
+            if (popup && popup != search.found)
+                SetForegroundWindow(popup);
             CloseHandle(mutex);
             return true;
         }
+        if (attempt == 40)
+            break;
         HANDLE self = GetCurrentThread();
         int priority = GetThreadPriority(self);
         SetThreadPriority(self, THREAD_PRIORITY_IDLE);

@@ -41,16 +41,21 @@ void unregisterSystem(const std::string& name)
     registry().system.erase(name);
 }
 
+namespace {
+Handler findHandler(bool peer, const std::string& name)
+{
+    std::lock_guard guard(registry().lock);
+    auto& table = peer ? registry().peers : registry().system;
+    auto it = table.find(name);
+    return it != table.end() ? it->second : Handler();
+}
+} // namespace
+
 Reply callHandler(bool peer, const std::string& name, const std::vector<std::string>& args)
 {
-    Handler handler;
-    {
-        std::lock_guard guard(registry().lock);
-        auto& table = peer ? registry().peers : registry().system;
-        auto it = table.find(name);
-        if (it != table.end())
-            handler = it->second;
-    }
+    Handler handler = findHandler(peer, name);
+    if (!handler && peer && loadPeerLibrary(name))
+        handler = findHandler(peer, name);
     if (!handler)
         return Reply::failure(std::string(peer ? "no peer" : "no system service") + " is registered as '" + name + "'");
     return handler(args);

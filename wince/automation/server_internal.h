@@ -9,7 +9,12 @@ namespace wince::automation {
 Reply dispatch(const std::vector<std::string>& args);
 // Calls a registered `peer` or `system` handler.
 Reply callHandler(bool peer, const std::string& name, const std::vector<std::string>& args);
-// power, mount and unmount of the simulated system.
+// power, mount, unmount and stream of the simulated system.
 void registerBuiltinSystemServices();
+// Loads the simulated peer library lib<NAME>_peer.so beside the window layer, which
+// registers the peer NAME; false when there is none (peer_libraries.cpp).
+bool loadPeerLibrary(const std::string& name);
+// `system stream DEVICE ...` (stream_service.cpp).
+Reply streamService(const std::vector<std::string>& args);
 
 } // namespace wince::automation

@@ -1,4 +1,4 @@
-// The simulated system's own services behind `system power|mount|unmount|audio`.
+// The simulated system's own services behind `system power|mount|unmount|audio|stream`.
 #include "server_internal.h"
 
 #include <cstdlib>
@@ -82,6 +82,7 @@ void registerBuiltinSystemServices()
     registerSystem("mount", [](const std::vector<std::string>& args) { return mount(true, args); });
     registerSystem("unmount", [](const std::vector<std::string>& args) { return mount(false, args); });
     registerSystem("audio", audio);
+    registerSystem("stream", streamService);
 }
 
 } // namespace wince::automation

@@ -5,7 +5,9 @@
 #include <mutex>
 
 #include <wince/debug.h>
+#include <wince/device_root.h>
 #include <wince/files.h>
+#include <wince/ini_text.h>
 
 namespace wince::kernel {
 
@@ -55,10 +57,34 @@ void unregisterDevice(std::u16string_view name, const DeviceDriver* driver)
         r.drivers.erase(it);
 }
 
+std::shared_ptr<DeviceDriver> findDevice(std::u16string_view name)
+{
+    if (!isDeviceName(name))
+        return nullptr;
+    const std::u16string key = deviceKey(name);
+    {
+        Registry& r = registry();
+        std::lock_guard guard(r.lock);
+        auto it = r.drivers.find(key);
+        if (it != r.drivers.end())
+            return it->second;
+    }
+    // device.ini [devices] names a device without its colon: "QDX4=stream".
+    std::string section(key.begin(), key.end() - 1);
+    std::string kind = text::lower(root::setting("devices", section));
+    if (kind.empty())
+        return nullptr;
+    if (kind != "stream") {
+        debug::append(u"wince: device.ini [devices] names a kind of device that is not simulated; only stream devices are\r\n");
+        return nullptr;
+    }
+    return makeDeclaredStreamDevice(key);
+}
+
 // Devices are opened as existing devices (OPEN_EXISTING, or OPEN_ALWAYS which means the
 // same for a device); other dispositions fail with ERROR_INVALID_PARAMETER. A registered
-// simulated device comes first, then a host serial port named in device.ini; an unknown
-// name fails with ERROR_DEV_NOT_EXIST.
+// simulated device (or one device.ini [devices] declares) comes first, then a host serial
+// port named in device.ini; an unknown name fails with ERROR_DEV_NOT_EXIST.
 std::shared_ptr<IoObject> openDevice(const std::u16string& name, DWORD access, DWORD share, DWORD disposition)
 {
     if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS) {
@@ -67,15 +93,7 @@ std::shared_ptr<IoObject> openDevice(const std::u16string& name, DWORD access, D
         return nullptr;
     }
     const std::u16string key = deviceKey(name);
-    std::shared_ptr<DeviceDriver> driver;
-    {
-        Registry& r = registry();
-        std::lock_guard guard(r.lock);
-        auto it = r.drivers.find(key);
-        if (it != r.drivers.end())
-            driver = it->second;
-    }
-    if (driver)
+    if (auto driver = findDevice(key))
         return driver->open(access, share);
     if (key.compare(0, 3, u"COM") == 0)
         return openHostSerialPort(key, access);

@@ -22,6 +22,11 @@ std::u16string deviceKey(std::u16string_view name);
 bool registerDevice(std::u16string_view name, std::shared_ptr<DeviceDriver> driver);
 // Removes the name if `driver` is the one registered under it.
 void unregisterDevice(std::u16string_view name, const DeviceDriver* driver);
+// The driver registered under the name, registering a device that device.ini [devices]
+// declares first; null when there is none.
+std::shared_ptr<DeviceDriver> findDevice(std::u16string_view name);
+// A simulated stream device of that name, registered unless one is already (stream_device.cpp).
+std::shared_ptr<DeviceDriver> makeDeclaredStreamDevice(std::u16string_view name);
 
 // A port "COMn:" that device.ini names in [serial] (serial_host.cpp); null with
 // ERROR_DEV_NOT_EXIST when it names none.

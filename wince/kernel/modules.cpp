@@ -21,6 +21,7 @@
 
 #include "core_exports.h"
 #include "path_map.h"
+#include "process_table.h"
 
 namespace wince::kernel {
 
@@ -321,7 +322,9 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
     if (wince::fault::shouldFail("GetModuleFileNameW"))
         return 0;
     std::u16string path;
-    if (!hModule || hModule == kProgramModule) {
+    if (wince::kernel::processPathOf(reinterpret_cast<HANDLE>(hModule), path)) {
+        // Windows CE: a process handle names that process's executable.
+    } else if (!hModule || hModule == kProgramModule) {
         path = wince::process::programCePath();
     } else if (hModule == kCoreModule) {
         path = kCorePath;

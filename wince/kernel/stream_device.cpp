@@ -222,6 +222,14 @@ void StreamHandle::handleClosed()
 
 } // namespace
 
+std::shared_ptr<DeviceDriver> makeDeclaredStreamDevice(std::u16string_view name)
+{
+    auto device = std::make_shared<SimStreamDevice>(deviceKey(name));
+    if (registerDevice(name, device))
+        return device;
+    return findDevice(name); // another thread registered it first
+}
+
 } // namespace wince::kernel
 
 namespace wince::system {
@@ -232,6 +240,11 @@ std::shared_ptr<StreamDevice> createStreamDevice(std::u16string_view name)
     if (!kernel::registerDevice(name, device))
         return nullptr;
     return device;
+}
+
+std::shared_ptr<StreamDevice> streamDevice(std::u16string_view name)
+{
+    return std::dynamic_pointer_cast<StreamDevice>(kernel::findDevice(name));
 }
 
 } // namespace wince::system

@@ -1,6 +1,9 @@
 // Posting, sending and retrieving messages.
 #include "window.h"
 
+#include <wince/user/platform.h>
+#include "window_table.h"
+
 #include <algorithm>
 
 namespace wince::user {
@@ -98,7 +101,9 @@ int retrieve(LPMSG out, HWND hwnd, UINT low, UINT high, bool remove, bool wait)
 using namespace wince::user;
 
 // PostMessageW: null posts a thread message; HWND_BROADCAST reaches every top-level
-// window; a window of a thread that has ended no longer exists.
+// window of this process; a window of a thread that has ended no longer exists.
+// Deviation: another process's windows are not reached (a broadcast leaves them out, a
+// post to one fails with ERROR_INVALID_WINDOW_HANDLE and a debug line).
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     auto& system = WindowSystem::get();
@@ -114,11 +119,9 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
                 postTo(system, *w->queue, top, Msg, wParam, lParam);
         return TRUE;
     }
-    Window* window = system.find(hWnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    Window* window = system.lookup(hWnd);
+    if (!window)
         return FALSE;
-    }
     return postTo(system, *window->queue, hWnd, Msg, wParam, lParam);
 }
 
@@ -137,7 +140,9 @@ BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam)
 // SendMessageW: on the owner thread a direct call. From another thread the message
 // waits in the owner's queue until the owner retrieves messages; meanwhile the sender
 // handles messages sent to its own windows, so a send back cannot deadlock. Returns 0
-// when the window or its thread goes away first.
+// when the window or its thread goes away first. Deviation: a broadcast reaches this
+// process's windows only, and a send to another process's window fails (0, with
+// ERROR_INVALID_WINDOW_HANDLE and a debug line).
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     auto& system = WindowSystem::get();
@@ -155,11 +160,9 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     std::shared_ptr<ThreadQueue> target;
     {
         std::lock_guard guard(system.lock);
-        Window* window = system.find(hWnd);
-        if (!window) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        Window* window = system.lookup(hWnd);
+        if (!window)
             return 0;
-        }
         if (window->thread != self)
             target = window->queue;
     }
@@ -284,6 +287,8 @@ void PostQuitMessage(int nExitCode)
     system.bump();
 }
 
+// RegisterWindowMessageW: one number from 0xC000 up per name, compared without regard to
+// case. Deviation: the numbers are this process's own, not shared across the device.
 UINT RegisterWindowMessageW(LPCWSTR lpString)
 {
     if (!lpString || !*lpString) {
@@ -296,10 +301,23 @@ UINT RegisterWindowMessageW(LPCWSTR lpString)
     auto& system = WindowSystem::get();
     std::lock_guard guard(system.lock);
     auto [it, added] = system.registeredMessages.emplace(key, system.nextRegisteredMessage);
-    if (added)
+    if (added) {
         ++system.nextRegisteredMessage;
+        system.registeredNames.emplace_back(lpString);
+    }
     return it->second;
 }
+
+namespace wince::user {
+std::u16string registeredMessageName(UINT message)
+{
+    auto& system = WindowSystem::get();
+    std::lock_guard guard(system.lock);
+    if (message < 0xC000 || message - 0xC000 >= system.registeredNames.size())
+        return {};
+    return system.registeredNames[message - 0xC000];
+}
+} // namespace wince::user
 
 BOOL InSendMessage(void)
 {

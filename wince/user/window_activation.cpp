@@ -2,6 +2,7 @@
 #include "window_activation.h"
 #include "window_changes.h"
 #include "window_hierarchy.h"
+#include "window_table.h"
 
 #include <algorithm>
 
@@ -46,8 +47,13 @@ void activateNextLocked(WindowSystem& system, HWND leaving)
 
 using namespace wince::user;
 
+// SetForegroundWindow: raises the window's top-level window and makes it the foreground.
+// A top-level window of another process is brought forward by its own process.
+// Deviation: each process keeps its own foreground window.
 BOOL SetForegroundWindow(HWND hWnd)
 {
+    if (isForeignHandle(hWnd))
+        return foreignSetForegroundWindow(hWnd);
     auto& system = WindowSystem::get();
     {
         std::lock_guard guard(system.lock);
@@ -98,8 +104,14 @@ HWND GetActiveWindow(void)
     return system.find(queue->active) ? queue->active : nullptr;
 }
 
+// GetLastActivePopup: of the visible windows that `hWnd` owns (directly or through
+// others), the one activated last, when it was activated after `hWnd`; else `hWnd`. An
+// owned window or a child answers itself. A top-level window of another process is
+// answered by its own process.
 HWND GetLastActivePopup(HWND hWnd)
 {
+    if (isForeignHandle(hWnd))
+        return foreignGetLastActivePopup(hWnd);
     auto& system = WindowSystem::get();
     std::lock_guard guard(system.lock);
     Window* window = system.lookup(hWnd);

@@ -1,5 +1,6 @@
 // The window tree: parents and owners, siblings in z-order, and the enumerations.
 #include "window_hierarchy.h"
+#include "window_table.h"
 
 #include <algorithm>
 
@@ -94,6 +95,9 @@ HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
     return nullptr;
 }
 
+// EnumWindows: every top-level window of the device, hidden ones too: this process's,
+// topmost first, then those of the other processes by process id, each process's topmost
+// first. Deviation: there is no z-order across processes.
 BOOL EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam)
 {
     if (!lpEnumFunc) {
@@ -108,6 +112,9 @@ BOOL EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam)
     }
     for (HWND hwnd : snapshot)
         if (IsWindow(hwnd) && !lpEnumFunc(hwnd, lParam))
+            return TRUE;
+    for (const auto& foreign : foreignTopLevelWindows())
+        if (!lpEnumFunc(foreign.hwnd, lParam))
             break;
     return TRUE;
 }
@@ -143,8 +150,20 @@ BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam)
     return TRUE;
 }
 
+// GetWindowThreadProcessId: the thread that made the window and its process; a
+// top-level window of another process of the device answers too. 0 for no window.
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
 {
+    if (isForeignHandle(hWnd)) {
+        auto foreign = findForeignWindow(hWnd);
+        if (!foreign) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        if (lpdwProcessId)
+            *lpdwProcessId = foreign->pid;
+        return foreign->thread;
+    }
     auto& system = WindowSystem::get();
     std::lock_guard guard(system.lock);
     Window* window = system.lookup(hWnd);

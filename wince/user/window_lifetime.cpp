@@ -5,6 +5,7 @@
 #include "window_changes.h"
 #include "window_geometry.h"
 #include "window_hierarchy.h"
+#include "window_table.h"
 
 #include <algorithm>
 
@@ -101,7 +102,9 @@ HWND createWindow(const CreateParams& params)
             }
         }
         auto window = std::make_shared<Window>();
-        hwnd = reinterpret_cast<HWND>(system.nextHandle);
+        // Unique on the device: the process id above the process's own count.
+        static_assert(sizeof(uintptr_t) >= 8, "window handles carry the process id in their high 32 bits");
+        hwnd = reinterpret_cast<HWND>((static_cast<uintptr_t>(GetCurrentProcessId()) << 32) | system.nextHandle);
         system.nextHandle += 4;
         window->hwnd = hwnd;
         window->thread = queue->tid;
@@ -229,9 +232,14 @@ BOOL DestroyWindow(HWND hWnd)
     return TRUE;
 }
 
+// IsWindow: also true for a live top-level window of another process of the device.
 BOOL IsWindow(HWND hWnd)
 {
-    auto& system = WindowSystem::get();
-    std::lock_guard guard(system.lock);
-    return system.find(hWnd) ? TRUE : FALSE;
+    {
+        auto& system = WindowSystem::get();
+        std::lock_guard guard(system.lock);
+        if (system.find(hWnd))
+            return TRUE;
+    }
+    return isForeignHandle(hWnd) && findForeignWindow(hWnd) ? TRUE : FALSE;
 }

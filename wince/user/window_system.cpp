@@ -1,6 +1,7 @@
 // The window table, the thread queues and their lifetime.
 #include "window.h"
 #include "window_changes.h"
+#include "window_table.h"
 
 #include <algorithm>
 #include <clocale>
@@ -36,8 +37,11 @@ std::shared_ptr<Window> WindowSystem::findShared(HWND hwnd) const
 Window* WindowSystem::lookup(HWND hwnd) const
 {
     Window* window = find(hwnd);
-    if (!window)
+    if (!window) {
+        if (isForeignHandle(hwnd))
+            reportForeignHandle(hwnd);
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    }
     return window;
 }
 

@@ -74,9 +74,11 @@ public:
     std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
     std::vector<std::shared_ptr<const WindowClass>> classes;
     std::unordered_map<std::u16string, UINT> registeredMessages; // upper-cased names
+    std::vector<std::u16string> registeredNames; // as first registered, from 0xC000 on
     UINT nextRegisteredMessage = 0xC000;
     HWND foreground = nullptr;
     uint64_t activationSerial = 0;
+    // The low 32 bits of the next window handle (window_lifetime.cpp).
     uintptr_t nextHandle = 0x00010000;
     // Bumped by every post, send, dispatch and window change: `idle` waits for it to rest.
     std::atomic<uint64_t> activity { 0 };

@@ -30,7 +30,9 @@ BOOL FreeLibrary(HMODULE hLibModule);
 FARPROC GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName);
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 
-// GetModuleFileNameW: the module's CE path; a null module is the program. A buffer too
+// GetModuleFileNameW: the module's CE path; a null module is the program, and, as on
+// Windows CE, a process handle (OpenProcess, GetCurrentProcess) stands for that
+// process's program. A buffer too
 // short receives nSize - 1 characters and the terminator; the result is then nSize - 1
 // and the last error ERROR_INSUFFICIENT_BUFFER. nSize 0 returns 0.
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);

@@ -26,10 +26,20 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLin
 // GetCommandLineW: programs on the device are started without arguments: always "".
 LPWSTR GetCommandLineW(void);
 
+// OpenProcess: a handle to the calling process or to another process of the device that
+// owns top-level windows (the process table in the device root's run folder), for
+// GetModuleFileNameW and CloseHandle. The access mask is not checked; bInheritHandle must
+// be FALSE. An id that names no such process fails with ERROR_INVALID_PARAMETER.
+HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+
 namespace wince::process {
 // The program's CE path ("\My Flash Disk\Orthelin\Orthelin.exe"): where the running
 // executable lies inside the device root's fs/; else the device.ini entry
 // [programs] <executable name in lower case>=<CE path>; else "\Windows\<name>.exe"
 // (with a debug line saying so).
 std::u16string programCePath();
+// Enters this process, with its program's CE path, into the device's process table so
+// that other processes can open it (OpenProcess); the entry goes when the process ends.
+// The window layer calls it with the process's first top-level window.
+void announce();
 } // namespace wince::process

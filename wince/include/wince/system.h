@@ -59,6 +59,11 @@ public:
 };
 // Registers a device name ("QDX4:"); null when the name is not a device name or is taken.
 std::shared_ptr<StreamDevice> createStreamDevice(std::u16string_view name);
+// The simulated stream device registered under `name` ("QDX4:", any case). A device that
+// device.ini declares in [devices] ("QDX4=stream") is there from the start: it is
+// registered on its first use, by this call or by the program's CreateFileW. Null when
+// there is none.
+std::shared_ptr<StreamDevice> streamDevice(std::u16string_view name);
 
 // ---- Simulated serial peers ("COM3:") ----------------------------------------------
 // The other end of a simulated serial port. Bytes and events fed while the port is

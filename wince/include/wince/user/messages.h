@@ -119,8 +119,8 @@ typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 #define HWND_BROADCAST ((HWND)(LONG_PTR)0xFFFF)
 
 // PostMessageW: hWnd null posts to the calling thread, HWND_BROADCAST to every
-// top-level window (visible or not, enabled or not). ERROR_INVALID_WINDOW_HANDLE for a
-// window that does not exist.
+// top-level window of the process (visible or not, enabled or not). ERROR_INVALID_WINDOW_HANDLE
+// for a window that does not exist or belongs to another process.
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // PostThreadMessageW: ERROR_INVALID_THREAD_ID when the thread has no message queue.
 BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
@@ -167,7 +167,7 @@ LRESULT DispatchMessageW(const MSG* lpMsg);
 BOOL TranslateMessage(const MSG* lpMsg);
 void PostQuitMessage(int nExitCode);
 // RegisterWindowMessageW: the same name (case-insensitive) always gives the same value,
-// from 0xC000 up; null or empty names fail with ERROR_INVALID_PARAMETER.
+// from 0xC000 up, within the process; null or empty names fail with ERROR_INVALID_PARAMETER.
 UINT RegisterWindowMessageW(LPCWSTR lpString);
 // InSendMessage: TRUE while the calling thread handles a message sent by another thread.
 BOOL InSendMessage(void);

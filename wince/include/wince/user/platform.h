@@ -14,16 +14,11 @@ namespace wince::user {
 using CreationHook = void (*)(HWND hwnd, void* context);
 void hookNextWindow(CreationHook hook, void* context);
 
-// The running program's module path: GetModuleFileNameW(NULL) once the module loader
-// provides it, else the host executable's path.
+// The running program's module path: GetModuleFileNameW(NULL).
 std::u16string modulePath();
 
-// Single instance across the processes of one device (the run folder of the device
-// root). The first instance serves activation requests; a later instance asks every
-// running process of the same module path (compared without regard to case) to bring
-// its first top-level window and that window's last active popup to the front.
-void serveInstanceActivation();
-// True when a running instance had a window and brought it to the front.
-bool activateRunningInstance();
+// The name a registered window message (RegisterWindowMessageW) was first registered
+// with; empty for any other message. For simulated peers that report what they receive.
+std::u16string registeredMessageName(UINT message);
 
 } // namespace wince::user

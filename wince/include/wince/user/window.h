@@ -217,16 +217,25 @@ int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL UpdateWindow(HWND hWnd);
 
-// FindWindowW: the first top-level window (topmost first) whose class and title match;
-// a null class or title matches any.
+// Window handles are unique on the device. A top-level window of another process of the
+// device answers EnumWindows, IsWindow, GetWindowThreadProcessId, SetForegroundWindow and
+// GetLastActivePopup; every other call fails on it with ERROR_INVALID_WINDOW_HANDLE and a
+// debug line.
+
+// FindWindowW: the first top-level window of this process (topmost first) whose class and
+// title match; a null class or title matches any.
 HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
-// EnumWindows: the top-level windows, topmost first.
+// EnumWindows: the top-level windows of the device, hidden ones too: this process's,
+// topmost first, then each other process's (by process id), topmost first.
 BOOL EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
 BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
+// GetWindowThreadProcessId: the window's thread, and its process in *lpdwProcessId; 0
+// with ERROR_INVALID_WINDOW_HANDLE for no window.
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 
-// Activation: the process keeps one foreground window; each owner remembers the popup
-// that was active last.
+// Activation: each process keeps one foreground window; each owner remembers the popup
+// that was active last. SetForegroundWindow on another process's window asks that
+// process to bring it forward.
 BOOL SetForegroundWindow(HWND hWnd);
 HWND GetForegroundWindow(void);
 HWND SetActiveWindow(HWND hWnd);
