@@ -24,6 +24,9 @@ constexpr int kA2dpPage = 134;
 class Sorvane : public console_run::Console {
 public:
     explicit Sorvane(const Device& device = Device());
+    // Another start of the program on the device `first` runs on, with its own automation
+    // socket `socketName`.
+    Sorvane(const Sorvane& first, const std::string& socketName) : console_run::Console(first, socketName) {}
 
     // Ends the main page with its caption's OK button; the exit status.
     int closeWithOk() { return closeWith(1); }

@@ -94,6 +94,8 @@ test_root::DeviceRoot layOut(const Program& program, const Device& device)
         .setWorld(device.world);
     if (device.library)
         root.install(test_root::Installed::Kavren);
+    if (!device.streamDevice)
+        root.setDeviceIniSection("devices", "");
     if (!device.platformType.empty())
         root.setDeviceIniValue("platform", "type", device.platformType);
     return root;
@@ -142,7 +144,9 @@ void Console::launch()
 {
     std::string binary = binDir() + "/" + m_program.binary;
     std::string socket = m_client.socketPath();
-    std::string scale = std::to_string(m_device.timeScale);
+    std::ostringstream scaleText;
+    scaleText << m_device.timeScale;
+    std::string scale = scaleText.str();
     m_pid = fork();
     if (m_pid == 0) {
         m_root.useForThisProcess();

@@ -42,7 +42,8 @@ struct Device {
     std::string world = kScriptedWorld; // bluetooth.world
     int width = 480;                    // the display: landscape by default
     int height = 272;
-    int timeScale = 0;                  // WINCE_TIME_SCALE; 0 leaves the platform clock as it is
+    double timeScale = 0;               // WINCE_TIME_SCALE (below 1: slower); 0 leaves the platform clock as it is
+    bool streamDevice = true;           // device.ini [devices] declares the stream device "QDX4:"
     // device.ini [platform] type; empty keeps the sample's "PocketPC", where only one
     // instance of a program runs.
     std::string platformType;
