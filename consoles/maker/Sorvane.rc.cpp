@@ -101,9 +101,9 @@ const res::DialogItem kDtmfItems[] = {
 };
 
 const res::DialogItem kPhoneBookItems[] = {
-    res::Control(nullptr, IDC_PB_PHONELIST, WC_LISTVIEWW, LVS_SMALLICON | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP, 7, 7,
-        80, 110),
-    res::Control(nullptr, IDC_PB_CONTACTS, WC_LISTVIEWW, LVS_REPORT | WS_BORDER | WS_TABSTOP, 94, 7, 156, 110),
+    res::Control(nullptr, IDC_PB_PHONELIST, WC_LISTVIEWW, WS_VISIBLE | LVS_SMALLICON | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP,
+        7, 7, 80, 110),
+    res::Control(nullptr, IDC_PB_CONTACTS, WC_LISTVIEWW, WS_VISIBLE | LVS_REPORT | WS_BORDER | WS_TABSTOP, 94, 7, 156, 110),
     res::PushButton(u"Sync", IDC_PB_SYNC, 7, 121, 60, 14),
     res::PushButton(u"View", IDC_PB_VIEW, 94, 121, 60, 14),
 };
@@ -119,7 +119,7 @@ const res::DialogItem kDunItems[] = {
 };
 
 const res::DialogItem kCallogItems[] = {
-    res::Control(nullptr, IDC_CL_LIST, WC_LISTVIEWW, LVS_REPORT | WS_BORDER | WS_TABSTOP, 7, 7, 176, 95),
+    res::Control(nullptr, IDC_CL_LIST, WC_LISTVIEWW, WS_VISIBLE | LVS_REPORT | WS_BORDER | WS_TABSTOP, 7, 7, 176, 95),
     res::PushButton(u"Sync", IDC_CL_SYNC, 7, 108, 60, 14),
     res::PushButton(u"Quit", IDC_CL_QUIT, 123, 108, 60, 14),
 };

@@ -60,6 +60,8 @@ TEST(SorvaneContacts, TheTemplate)
     EXPECT_EQ(app.captionOf(book), "PhoneBook");
     auto controls = app.controlsOf(book);
     EXPECT_EQ(controls[kPhoneList]["view"].asString(), "smallicon");
+    EXPECT_TRUE(controls[kPhoneList]["visible"].asBool());
+    EXPECT_TRUE(controls[kContacts]["visible"].asBool());
     EXPECT_EQ(controls[kContacts]["view"].asString(), "report");
     const sts::Json& columns = controls[kContacts]["columns"];
     ASSERT_EQ(columns.size(), 2u);
@@ -124,6 +126,7 @@ TEST(SorvaneContacts, OpeningListsTheLibrarysContactsLastFirst)
 TEST(SorvaneContacts, SyncStaysDisabledUntilAStatusArrives)
 {
     Sorvane app;
+    ASSERT_FALSE(app.waitForMainDialog().empty());
     sts::records(app, "PIMGetContacts", { "A|||1" });
     auto [phone, book] = openContacts(app);
     ASSERT_FALSE(book.empty());
@@ -206,13 +209,15 @@ TEST(SorvaneContacts, ThePhoneListLastToFirstWithoutSymbianOrDuplicatesSorted)
         { "SortedWithoutRegardToCase", { "car|", "Boat|" }, { "Boat", "car" } },
         // Exact equality: a name that begins another is still a phone of its own.
         { "PrefixIsNotADuplicate", { "Car 2|", "Car|", "Car|Home" }, { "Car", "Car 2" } },
-        { "CaseMatters", { "CAR|", "car|" }, { "CAR", "car" } },
+        // Different texts, equal for the order: they stay as inserted, last record first.
+        { "CaseMatters", { "CAR|", "car|" }, { "car", "CAR" } },
         { "SymbianOnly", { "Symbian|", "Symbian|Book" }, {} },
         { "NoPhones", {}, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Sorvane app;
+        ASSERT_FALSE(app.waitForMainDialog().empty());
         if (c.phones.empty())
             app.simOk("switch count GetPhoneList 0");
         else
@@ -237,6 +242,7 @@ TEST(SorvaneContacts, ThePhoneListLastToFirstWithoutSymbianOrDuplicatesSorted)
 TEST(SorvaneContacts, ViewShowsThePhonesEntriesThenSynchronisesThatPhone)
 {
     Sorvane app;
+    ASSERT_FALSE(app.waitForMainDialog().empty());
     sts::records(app, "GetPhoneList", { "Car|", "Car|Work", "Symbian|SIM", "Car|Home", "Boat|Deck", "Car|Work" });
     auto [phone, book] = openContacts(app);
     ASSERT_FALSE(book.empty());
@@ -307,6 +313,7 @@ TEST(SorvaneCallog, TheTemplate)
     EXPECT_EQ(app.captionOf(log), "Calllog");
     auto controls = app.controlsOf(log);
     EXPECT_EQ(controls[kLog]["view"].asString(), "report");
+    EXPECT_TRUE(controls[kLog]["visible"].asBool());
     const sts::Json& columns = controls[kLog]["columns"];
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_EQ(columns[0].asString(), "NAME");
@@ -340,6 +347,7 @@ TEST(SorvaneCallog, EachSyncAddsItsLinesNamedOnTopNumberOnlySecond)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Sorvane app;
+        ASSERT_FALSE(app.waitForMainDialog().empty());
         if (c.entries.empty())
             app.simOk("switch count PIMGetCalllogs 0");
         else
@@ -402,6 +410,7 @@ TEST(SorvaneCallog, StatusesShowTheirBoxesThenTheCaption)
 TEST(SorvaneCallog, StatusesAfterThePageClosedReachNothing)
 {
     Sorvane app;
+    ASSERT_FALSE(app.waitForMainDialog().empty());
     sts::records(app, "PIMGetCalllogs", { "incoming|Ann|100|t" });
     auto [phone, log] = openCallog(app);
     ASSERT_FALSE(log.empty());

@@ -76,7 +76,7 @@ TEST(SorvaneDialUp, TheTemplateAndOnlyWithASelectedLine)
         EXPECT_EQ(controls[id]["text"].asString(), caption) << id;
         EXPECT_TRUE(controls[id]["enabled"].asBool()) << id;
     }
-    EXPECT_TRUE(controls[kList]["lines"].empty());
+    EXPECT_EQ(controls[kList]["lines"].size(), 0u);
     app.close(dun);
     EXPECT_EQ(app.closeWithOk(), 0);
 }
@@ -239,8 +239,9 @@ TEST(SorvaneDialUp, TheDialButtonsStatesThroughDialHangUpOneKeyAndCustomDun)
         app.simOk(step.result);
         unsigned long mark = app.journalMark();
         app.clickIn(dun, step.button);
-        if (!step.calls.empty())
+        if (!step.calls.empty()) {
             EXPECT_EQ(app.callsSince(mark), step.calls);
+        }
         sts::Box box = sts::answerOnlyBox(app);
         EXPECT_EQ(box.text, step.box);
         EXPECT_EQ(box.owner, dun);

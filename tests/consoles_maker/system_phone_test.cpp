@@ -61,7 +61,7 @@ TEST(SorvanePhonePage, TheTemplateAndTheCallbackEachOpeningRegisters)
         for (const auto& [id, key] : kPhoneKeys)
             EXPECT_EQ(controls[id]["text"].asString(), std::string(1, key)) << id;
         EXPECT_EQ(controls[kNumber]["text"].asString(), "");
-        EXPECT_TRUE(controls[kStatus]["lines"].empty());
+        EXPECT_EQ(controls[kStatus]["lines"].size(), 0u);
         app.close(phone);
         EXPECT_TRUE(app.waitForWindowGone(sts::kPhonePage));
     }
