@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(dialer.has_value() == error.empty());
     if (dialer) {
         check(args[0] == "post" && (args.size() == 3 || args.size() == 4));
-        check(std::to_string(dialer->event) == args[1]);
+        check(dialer->event == std::stoull(args[1]));
         check(dialer->window.has_value() == (args.size() == 4));
         if (dialer->window)
             check(*dialer->window != 0);
