@@ -12,6 +12,8 @@ test_root::DeviceRoot layOutDevice()
     root.install(test_root::Installed::Kavren)
         .makeFolder(u"\\My Flash Disk\\Sorvane")
         .setDeviceIniValue("programs", "sorvane_app_tests", "\\My Flash Disk\\Sorvane\\Sorvane.exe")
+        // The tests make and remove "QDX4:" themselves, some run without it.
+        .setDeviceIniSection("devices", "")
         .setWorld("[library]\nmode = scripted\n"
                   "[device 06:05:04:03:02:01]\nname = Phone One\nservices = hf, spp\npaired = yes\n");
     root.useForThisProcess();

@@ -16,6 +16,8 @@ int main(int argc, char** argv)
         made.install(test_root::Installed::Kavren)
             .makeFolder(u"\\My Flash Disk\\Sorvane")
             .setDeviceIniValue("programs", "sorvane_unit_tests", "\\My Flash Disk\\Sorvane\\Sorvane.exe")
+            // The tests make and remove "QDX4:" themselves, some run without it.
+            .setDeviceIniSection("devices", "")
             .setWorld("[library]\nmode = scripted\n");
         return made;
     });
