@@ -12,6 +12,7 @@
 
 #include <kavren/KAVREN.h>
 
+#include "HfEventNumber.h"
 #include "KavrenText.h"
 #include "LibraryEvents.h"
 
@@ -62,6 +63,12 @@ void eventText(const std::string& text)
         } else {
             for (WCHAR unit : number)
                 check(unit == 0);
+        }
+        // The phone pages' number: the same, whole or empty.
+        if (event == KAVREN_HFP_EV_NUMBER_A_IND) {
+            CString shown = HfEventNumber(copy.get());
+            check(shown.GetLength() <= 254);
+            check(shown.IsEmpty() || copy->bCut == FALSE);
         }
         // The main dialog's line: at most 49 units, never half a surrogate pair.
         WCHAR line[50];

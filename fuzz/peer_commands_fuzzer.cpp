@@ -1,6 +1,7 @@
 // Fuzzes the arguments tests give the simulated system and peers through the automation
-// channel: `system stream DEVICE ...` and `peer media ...`, split at tabs as the channel
-// splits a command line. A command that reads keeps its arguments' meaning.
+// channel: `system stream DEVICE ...`, `peer media ...` and `peer dialer ...`, split at
+// tabs as the channel splits a command line. A command that reads keeps its arguments' meaning.
+#include "dialer_command.h"
 #include "media_command.h"
 #include "stream_command.h"
 
@@ -59,6 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(media->kind == media::MediaCommand::Kind::List || !media->title.empty());
         if (media->geometry)
             check(media->geometry->right >= media->geometry->left && media->geometry->bottom >= media->geometry->top);
+    }
+
+    auto dialer = dialer::parseDialerCommand(args, error);
+    check(dialer.has_value() == error.empty());
+    if (dialer) {
+        check(args[0] == "post" && (args.size() == 3 || args.size() == 4));
+        check(dialer->event == std::stoull(args[1]));
+        check(dialer->window.has_value() == (args.size() == 4));
+        if (dialer->window)
+            check(*dialer->window != 0);
     }
     return 0;
 }

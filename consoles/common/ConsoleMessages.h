@@ -18,3 +18,8 @@ static_assert(WM_CONTACTS_EVENT == 0x814D && WM_CALLLOG_EVENT == 0x814E);
 #define WM_KAVREN_CONNECT (WM_APP + 0x150)
 #define WM_KAVREN_PAIR (WM_APP + 0x151)
 #define WM_KAVREN_FOUND (WM_APP + 0x152)
+
+// The device-maker edition's phone page: a hands-free event as its callback copied it;
+// wParam the event, lParam null or a HFEVENT_PARAM block (LibraryEvents.h), freed by the
+// receiver. Private: WM_ZUROUTMSG_DIALERSTATE is for other programs and carries no block.
+#define WM_KAVREN_HFEVENT (WM_APP + 0x158)

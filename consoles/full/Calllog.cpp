@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "CalllogLine.h"
 #include "ConsoleMessages.h"
 #include "DialogFont.h"
 #include "HandFree.h"
@@ -24,9 +25,6 @@ CPostTarget& CalllogTarget()
 
 // The record count the library writes on each KAVREN_PIMGetCalllogs call.
 int s_nCalllogCount = 0;
-
-constexpr int kNameChars = 32;
-constexpr int kNumberChars = 41;
 
 } // namespace
 
@@ -143,15 +141,7 @@ LRESULT CCalllog::OnCalllogEvent(WPARAM wParam, LPARAM)
 
 void CCalllog::AddRow(const KAVREN_CALLLOG_ITEM& item)
 {
-    CString name = FieldText(item.name, kNameChars);
-    CString number = FieldText(item.number, kNumberChars);
-    if (!name.IsEmpty()) {
-        int nRow = m_list.InsertItem(0, name);
-        if (nRow >= 0 && !number.IsEmpty())
-            m_list.SetItemText(nRow, 1, number);
-    } else if (!number.IsEmpty()) {
-        m_list.InsertItem(1, number);
-    }
+    InsertCalllogLine(m_list, item);
 }
 
 int CCalllog::AddCalllogRow(int nFirst, const KAVREN_CALLLOG_ITEM* pItem)

@@ -7,7 +7,9 @@
 
 #include "Calllog.h"
 #include "DTMF.h"
+#include "DialNumber.h"
 #include "DialogFont.h"
+#include "HfEventNumber.h"
 #include "KavrenLoader.h"
 #include "KavrenText.h"
 #include "LibraryEvents.h"
@@ -17,25 +19,10 @@ CCalllog* g_pCalllogDlg = nullptr;
 
 namespace {
 
-// Buffers of the number texts: ANSI for dialling, UTF-16 for showing an event's number.
-constexpr int kAnsiBytes = 260;
-constexpr int kDialBytes = 255;
-constexpr int kEventBytes = 260;
-constexpr int kEventChars = 255;
-
-// The number an event carries (lParam: the callback's copy of the parameter). Empty
-// when it carries none, or when the number does not fit whole: a number is never cut
-// into another one that the user might then dial.
+// The number an event carries (lParam: the callback's copy of the parameter).
 CString EventNumber(LPARAM lParam)
 {
-    const auto* param = reinterpret_cast<const HFEVENT_PARAM*>(lParam);
-    if (!param || param->bCut)
-        return CString();
-    char utf8[kEventBytes] = {};
-    std::memcpy(utf8, param->text, strnlen(param->text, kEventBytes - 1));
-    WCHAR number[kEventChars] = {};
-    Utf8ToWholeText(utf8, number, kEventChars);
-    return CString(number);
+    return HfEventNumber(reinterpret_cast<const HFEVENT_PARAM*>(lParam));
 }
 
 } // namespace
@@ -136,17 +123,13 @@ void HandFree::OnDail()
     // What the edit shows is dialled, typed or not.
     CString text;
     m_edit.GetWindowText(text);
-    char ansi[kAnsiBytes] = {};
-    // A number that does not fit whole is not dialled: a cut one would call someone else.
-    if (!WideCharToMultiByte(CP_ACP, 0, text, -1, ansi, kAnsiBytes, nullptr, nullptr))
+    char number[KAVREN_DIAL_MAX_BYTES + 1];
+    int length = 0;
+    // A number that does not fit whole is not dialled.
+    if (!DialNumberBytes(text, number, sizeof(number), length))
         return;
-    size_t length = strnlen(ansi, kAnsiBytes);
-    if (length > kDialBytes - 1)
-        return;
-    char number[kDialBytes] = {};
-    std::memcpy(number, ansi, length);
     if (theKavren.KAVREN_HFAP_Dial)
-        theKavren.KAVREN_HFAP_Dial(number, static_cast<int>(length));
+        theKavren.KAVREN_HFAP_Dial(number, length);
 }
 
 void HandFree::OnReDial()

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "A2DP.h"
+#include "DUN.h"
+#include "Handfree.h"
 #include "KavrenLoader.h"
 #include "KavrenText.h"
 #include "KeyForwarder.h"
@@ -230,8 +232,11 @@ void CMainDlg::OnDisConnect()
         theKavren.KAVREN_Disconnect(m_curAddr, code);
 }
 
-// The phone page joins here when it is built.
-void CMainDlg::OnHandFree() {}
+void CMainDlg::OnHandFree()
+{
+    Handfree dlg;
+    dlg.DoModal();
+}
 
 void CMainDlg::OnA2DP()
 {
@@ -253,10 +258,13 @@ void CMainDlg::OnA2DP()
     dlg.DoModal();
 }
 
-// The dial-up page joins here when it is built.
 void CMainDlg::OnDUN()
 {
-    TakeDevice();
+    if (!TakeDevice())
+        return;
+    DUN dlg;
+    dlg.SetDevice(m_bCurAddrSet ? m_curAddr : nullptr);
+    dlg.DoModal();
 }
 
 void CMainDlg::OnSPP()

@@ -58,6 +58,72 @@ const res::DialogItem kA2dpItems[] = {
     res::PushButton(u"Volume Up", IDC_AV_VOLUME_UP, 112, 76, 88, 18),
 };
 
+const res::DialogItem kHandfreeItems[] = {
+    res::EditText(IDC_HF_NUMBER, 7, 7, 120, 14),
+    res::ListBox(IDC_HF_STATUS, 7, 23, 120, 14, LBS_NOINTEGRALHEIGHT | WS_BORDER),
+    res::PushButton(u"1", IDC_KEY_1, 7, 40, 38, 15),
+    res::PushButton(u"2", IDC_KEY_2, 48, 40, 38, 15),
+    res::PushButton(u"3", IDC_KEY_3, 89, 40, 38, 15),
+    res::PushButton(u"4", IDC_KEY_4, 7, 57, 38, 15),
+    res::PushButton(u"5", IDC_KEY_5, 48, 57, 38, 15),
+    res::PushButton(u"6", IDC_KEY_6, 89, 57, 38, 15),
+    res::PushButton(u"7", IDC_KEY_7, 7, 74, 38, 15),
+    res::PushButton(u"8", IDC_KEY_8, 48, 74, 38, 15),
+    res::PushButton(u"9", IDC_KEY_9, 89, 74, 38, 15),
+    res::PushButton(u"*", IDC_HF_KEY_STAR, 7, 91, 38, 15),
+    res::PushButton(u"0", IDC_HF_KEY_0, 48, 91, 38, 15),
+    res::PushButton(u"#", IDC_KEY_POUND, 89, 91, 38, 15),
+    res::PushButton(u"Clear", IDC_HF_CLEAR, 7, 110, 120, 14),
+    res::DefPushButton(u"Dail", IDC_HF_DAIL, 134, 7, 63, 14),
+    res::PushButton(u"Transfer", IDC_HF_TRANSFER, 134, 24, 63, 14),
+    res::PushButton(u"Hang Up", IDC_HF_HANGUP, 134, 41, 63, 14),
+    res::PushButton(u"Answer", IDC_HF_ANSWER, 134, 58, 63, 14),
+    res::PushButton(u"DTMF", IDC_HF_DTMF, 134, 75, 63, 14),
+    res::PushButton(u"PhoneBook", IDC_HF_PHONEBOOK, 134, 92, 63, 14),
+    res::PushButton(u"Callog", IDC_HF_CALLOG, 134, 109, 63, 14),
+};
+
+// The keypad's template has * on 1030 and 0 on 1031, the other way round from the phone page.
+const res::DialogItem kDtmfItems[] = {
+    res::EditText(IDC_DTMF_NUMBER, 7, 7, 88, 14),
+    res::PushButton(u"1", IDC_KEY_1, 7, 26, 26, 18),
+    res::PushButton(u"2", IDC_KEY_2, 38, 26, 26, 18),
+    res::PushButton(u"3", IDC_KEY_3, 69, 26, 26, 18),
+    res::PushButton(u"4", IDC_KEY_4, 7, 47, 26, 18),
+    res::PushButton(u"5", IDC_KEY_5, 38, 47, 26, 18),
+    res::PushButton(u"6", IDC_KEY_6, 69, 47, 26, 18),
+    res::PushButton(u"7", IDC_KEY_7, 7, 68, 26, 18),
+    res::PushButton(u"8", IDC_KEY_8, 38, 68, 26, 18),
+    res::PushButton(u"9", IDC_KEY_9, 69, 68, 26, 18),
+    res::PushButton(u"*", IDC_DTMF_KEY_STAR, 7, 89, 26, 18),
+    res::PushButton(u"0", IDC_DTMF_KEY_0, 38, 89, 26, 18),
+    res::PushButton(u"#", IDC_KEY_POUND, 69, 89, 26, 18),
+};
+
+const res::DialogItem kPhoneBookItems[] = {
+    res::Control(nullptr, IDC_PB_PHONELIST, WC_LISTVIEWW, WS_VISIBLE | LVS_SMALLICON | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP,
+        7, 7, 80, 110),
+    res::Control(nullptr, IDC_PB_CONTACTS, WC_LISTVIEWW, WS_VISIBLE | LVS_REPORT | WS_BORDER | WS_TABSTOP, 94, 7, 156, 110),
+    res::PushButton(u"Sync", IDC_PB_SYNC, 7, 121, 60, 14),
+    res::PushButton(u"View", IDC_PB_VIEW, 94, 121, 60, 14),
+};
+
+const res::DialogItem kDunItems[] = {
+    res::PushButton(u"GetCountry", IDC_DUN_GETCOUNTRY, 7, 7, 70, 14),
+    res::PushButton(u"GetProvider", IDC_DUN_GETPROVIDER, 7, 24, 70, 14),
+    res::PushButton(u"Dial", IDC_DUN_DIAL, 7, 41, 70, 14),
+    res::PushButton(u"HangUp", IDC_DUN_HANGUP, 7, 58, 70, 14),
+    res::PushButton(u"OneKeyToDial(1)", IDC_DUN_ONEKEY, 7, 75, 70, 14),
+    res::PushButton(u"CustomDun", IDC_DUN_CUSTOM, 7, 92, 70, 14),
+    res::ListBox(IDC_DUN_LIST, 84, 7, 141, 115, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP),
+};
+
+const res::DialogItem kCallogItems[] = {
+    res::Control(nullptr, IDC_CL_LIST, WC_LISTVIEWW, WS_VISIBLE | LVS_REPORT | WS_BORDER | WS_TABSTOP, 7, 7, 176, 95),
+    res::PushButton(u"Sync", IDC_CL_SYNC, 7, 108, 60, 14),
+    res::PushButton(u"Quit", IDC_CL_QUIT, 123, 108, 60, 14),
+};
+
 const res::Dialog kDialogs[] = {
     { IDD_SORVANE_DIALOG, u"Sorvane", 0, 0, 267, 147, kPageStyle, kMainExStyle, u"MS Shell Dlg", 8,
       kMainDialogItems, std::size(kMainDialogItems) },
@@ -67,6 +133,15 @@ const res::Dialog kDialogs[] = {
       std::size(kSettingItems) },
     { IDD_A2DP, u"A2DP", 0, 0, 210, 111, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kA2dpItems,
       std::size(kA2dpItems) },
+    { IDD_HANDFREE, u"Phone", 0, 0, 204, 131, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kHandfreeItems,
+      std::size(kHandfreeItems) },
+    { IDD_DTMF, u"DTMF", 0, 0, 102, 109, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kDtmfItems,
+      std::size(kDtmfItems) },
+    { IDD_PHONEBOOK, u"PhoneBook", 0, 0, 257, 142, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kPhoneBookItems,
+      std::size(kPhoneBookItems) },
+    { IDD_DUN, u"DUN", 0, 0, 232, 129, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kDunItems, std::size(kDunItems) },
+    { IDD_CALLOG, u"Calllog", 0, 0, 190, 129, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kCallogItems,
+      std::size(kCallogItems) },
 };
 
 const WORD kIcons[] = { IDR_MAINFRAME };

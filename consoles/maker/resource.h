@@ -43,3 +43,61 @@
 #define IDC_AV_NEXT 1044
 #define IDC_AV_VOLUME_DOWN 1045
 #define IDC_AV_VOLUME_UP 1046
+
+// Phone page, DTMF keypad, contacts, dial-up and call-log pages.
+#define IDD_HANDFREE 131
+#define IDD_DTMF 132
+#define IDD_PHONEBOOK 133
+#define IDD_DUN 135
+#define IDD_CALLOG 140
+
+// Keys 1 to 9 and # of the phone page and the DTMF keypad; 0 and * differ between them.
+#define IDC_KEY_1 1021
+#define IDC_KEY_2 1022
+#define IDC_KEY_3 1023
+#define IDC_KEY_4 1024
+#define IDC_KEY_5 1025
+#define IDC_KEY_6 1026
+#define IDC_KEY_7 1027
+#define IDC_KEY_8 1028
+#define IDC_KEY_9 1029
+#define IDC_KEY_POUND 1032
+
+// Phone page.
+#define IDC_HF_STATUS 1008
+#define IDC_HF_NUMBER 1009
+#define IDC_HF_DAIL 1017
+#define IDC_HF_CLEAR 1018
+#define IDC_HF_PHONEBOOK 1019
+#define IDC_HF_HANGUP 1020
+#define IDC_HF_KEY_0 1030
+#define IDC_HF_KEY_STAR 1031
+#define IDC_HF_ANSWER 1033
+#define IDC_HF_DTMF 1034
+#define IDC_HF_TRANSFER 1061
+#define IDC_HF_CALLOG 1071
+
+// DTMF keypad.
+#define IDC_DTMF_NUMBER 1009
+#define IDC_DTMF_KEY_STAR 1030
+#define IDC_DTMF_KEY_0 1031
+
+// Contacts page.
+#define IDC_PB_PHONELIST 1005
+#define IDC_PB_SYNC 1034
+#define IDC_PB_CONTACTS 1035
+#define IDC_PB_VIEW 1037
+
+// Call-log page.
+#define IDC_CL_LIST 1068
+#define IDC_CL_SYNC 1069
+#define IDC_CL_QUIT 1070
+
+// Dial-up page.
+#define IDC_DUN_HANGUP 1020
+#define IDC_DUN_GETCOUNTRY 1045
+#define IDC_DUN_LIST 1046
+#define IDC_DUN_GETPROVIDER 1047
+#define IDC_DUN_DIAL 1048
+#define IDC_DUN_ONEKEY 1072
+#define IDC_DUN_CUSTOM 1079

@@ -341,6 +341,13 @@ TEST(SorvaneServices, DeviceButtonsKeepTheCurrentDevice)
         app.click(id);
         if (!app.boxes().empty())
             app.answerBox();
+        // DUN opens the dial-up page, which calls nothing until a button is pressed.
+        if (id == 1040) {
+            std::string dun = app.waitForWindow(135);
+            ASSERT_FALSE(dun.empty());
+            app.close(dun);
+            ASSERT_TRUE(app.waitForWindowGone(135));
+        }
     }
     app.click(1018);
     Calls calls = app.callsSince(mark);
@@ -549,11 +556,18 @@ TEST(SorvaneOtherButtons, PagesOfLaterDaysCallNothingYet)
     sts::record(app);
     app.select(0);
     unsigned long mark = app.journalMark();
-    for (int id : { 1012, 1040, 1073 })
+    for (int id : { 1073 })
         app.click(id);
     EXPECT_TRUE(app.callsSince(mark).empty());
     EXPECT_EQ(app.windows().size(), 1u);
-    // DUN takes the line as the current device.
+    // HandFree and DUN open their pages; DUN takes the line as the current device.
+    for (int templateId : { 131, 135 }) {
+        app.click(templateId == 131 ? 1012 : 1040);
+        std::string page = app.waitForWindow(templateId);
+        ASSERT_FALSE(page.empty()) << templateId;
+        app.close(page);
+        ASSERT_TRUE(app.waitForWindowGone(templateId));
+    }
     EXPECT_EQ(sts::currentDevice(app), kPhone);
     EXPECT_EQ(app.closeWithOk(), 0);
 }

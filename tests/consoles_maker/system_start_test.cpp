@@ -79,9 +79,20 @@ TEST(SorvaneWithoutLibrary, StartsSilentlyAndEveryButtonCallsNothing)
     // Without GetClientPort there is no port to open.
     app.click(1041);
     EXPECT_EQ(sts::answerBoxText(app), "COM ERROR");
-    for (int id : { 1016, 1017, 1018, 1001, 1011, 1012, 1039, 1040, 1042, 1073 })
+    for (int id : { 1016, 1017, 1018, 1001, 1011, 1039, 1040, 1042, 1073 })
         app.click(id);
     EXPECT_TRUE(app.boxes().empty());
+
+    // The phone page opens; its buttons call nothing and show nothing.
+    app.click(1012);
+    std::string phone = app.waitForPage(131);
+    ASSERT_FALSE(phone.empty());
+    for (int id : { 1021, 1030, 1031, 1032, 1017, 1018, 1020, 1033, 1061 })
+        app.clickIn(phone, id);
+    EXPECT_TRUE(app.boxes().empty());
+    EXPECT_EQ(app.windows().size(), 2u);
+    app.close(phone);
+    ASSERT_TRUE(app.waitForWindowGone(131));
 
     // The settings page opens with empty fields.
     app.click(1006);

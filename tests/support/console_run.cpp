@@ -98,6 +98,8 @@ test_root::DeviceRoot layOut(const Program& program, const Device& device)
         root.setDeviceIniSection("devices", "");
     if (!device.platformType.empty())
         root.setDeviceIniValue("platform", "type", device.platformType);
+    for (const auto& [key, name, data] : device.registryValues)
+        root.setRegistryValue(key, name, data);
     return root;
 }
 

@@ -7,6 +7,7 @@
 
 #include <test_device_root.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -47,6 +48,9 @@ struct Device {
     // device.ini [platform] type; empty keeps the sample's "PocketPC", where only one
     // instance of a program runs.
     std::string platformType;
+    // registry.reg values set before the program starts: {key, name, data as REGEDIT4
+    // writes it ("\"text\"", "dword:00000001")}.
+    std::vector<std::array<std::string, 3>> registryValues;
 };
 
 // Polls `done` every 20 ms until it holds or `timeoutMs` pass.
