@@ -30,8 +30,9 @@ private:
         return true;
     }
     // Writes s with the XML 1.0 character filter, escaping the four markup characters
-    // when asked. Stops at the end of s or, when `until` is not 0, before that unit.
-    bool putText(const WCHAR* s, bool escape, WCHAR until = 0);
+    // when asked. Stops at the end of s or, when `until` is not 0, before that unit;
+    // *walked (when asked) is the number of units passed, so s need not be measured again.
+    bool putText(const WCHAR* s, bool escape, WCHAR until = 0, int* walked = nullptr);
     bool putTagName(const WCHAR* name);
     bool openNode(TxmlNode* node);
     bool closeElement(TxmlNode* element);
@@ -61,9 +62,10 @@ struct AsciiActions {
 };
 constexpr AsciiActions kAscii;
 
-bool Writer::putText(const WCHAR* s, bool escape, WCHAR until)
+bool Writer::putText(const WCHAR* s, bool escape, WCHAR until, int* walked)
 {
-    for (const WCHAR* p = s; *p && *p != until; ++p) {
+    const WCHAR* p = s;
+    for (; *p && *p != until; ++p) {
         const WCHAR u = *p;
         // The common case first: a character that goes out as it is.
         const unsigned char action = u < 128 ? kAscii.table[u] : (u >= 0xD800 && u <= 0xDFFF) ? kSurrogate : kPass;
@@ -92,6 +94,8 @@ bool Writer::putText(const WCHAR* s, bool escape, WCHAR until)
         if (!ok)
             return false;
     }
+    if (walked)
+        *walked = static_cast<int>(p - s);
     return true;
 }
 
@@ -120,9 +124,10 @@ bool Writer::openNode(TxmlNode* node)
                 m_column += 1;
             }
         }
-        if (!putText(string, true))
+        int length = 0;
+        if (!putText(string, true, 0, &length))
             return false;
-        m_column += txmlLength(string);
+        m_column += length;
         return true;
     }
 
@@ -182,9 +187,10 @@ bool Writer::closeElement(TxmlNode* element)
     const WCHAR* name = element->value.element.name ? element->value.element.name : u"";
     if (name[0] == '!' || name[0] == '?')
         return true;
-    if (!(put('<') && put('/') && putText(name, true) && put('>')))
+    int length = 0;
+    if (!(put('<') && put('/') && putText(name, true, 0, &length) && put('>')))
         return false;
-    m_column += txmlLength(name) + 3;
+    m_column += length + 3;
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Contexts and key containers. A container's existence is kept in the device root
 // (crypto/<name>.keyset) so that a device's first use answers NTE_BAD_KEYSET.
 #include <fstream>
+#include <openssl/crypto.h>
 
 #include <wince/device_root.h>
 #include <wince/errors.h>
@@ -12,7 +13,13 @@ namespace wince::crypt {
 
 Objects& Objects::instance()
 {
-    static Objects* objects = new Objects;
+    static Objects* objects = [] {
+        // libcrypto starts without the host's openssl.cnf: the device's cryptography does
+        // not depend on how the host is configured, and reading that file (and the name
+        // tables it pulls in) was a good part of a short program's start-up.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+        return new Objects;
+    }();
     return *objects;
 }
 

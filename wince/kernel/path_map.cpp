@@ -1,12 +1,13 @@
 // CE paths onto fs/: lexical "." and "..", case-insensitive names, confinement to fs/.
 #include "path_map.h"
 
+#include "folder_listing.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cwctype>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -90,25 +91,6 @@ bool isWithin(const std::filesystem::path& path, const std::filesystem::path& ro
 {
     auto rel = path.lexically_relative(root);
     return !rel.empty() && *rel.begin() != "..";
-}
-
-// The entry of `folder` whose name equals `name` case-insensitively (the smallest of
-// several such names, so that the answer does not depend on the listing's order).
-std::optional<std::string> findNoCase(const std::filesystem::path& folder, std::u16string_view name)
-{
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return std::nullopt;
-    std::optional<std::string> found;
-    while (dirent* entry = readdir(dir)) {
-        std::string_view candidate(entry->d_name);
-        if (candidate == "." || candidate == "..")
-            continue;
-        if (sameNameNoCase(ceNameOf(candidate), name) && (!found || candidate < *found))
-            found = std::string(candidate);
-    }
-    closedir(dir);
-    return found;
 }
 
 } // namespace
@@ -246,27 +228,44 @@ std::optional<MappedPath> resolveCePath(const CePath& path, DWORD* error)
     for (size_t index = 0; index < count; ++index) {
         const std::string_view name = components[index];
         const bool last = index + 1 == count;
-        std::filesystem::path candidate = mapped.host / name;
+        std::filesystem::path candidate;
+        bool found = false;
+        EntryKind kind = EntryKind::Other;
         struct stat info;
-        bool found = lstat(candidate.c_str(), &info) == 0;
-        if (!found) {
-            // The exact spelling is the common case; only then list the folder.
-            if (auto other = findNoCase(mapped.host, ceNameOf(name))) {
-                candidate = mapped.host / *other;
-                found = lstat(candidate.c_str(), &info) == 0;
+        if (auto listing = keptListing(mapped.host)) {
+            // The folder is unchanged since it was listed: its listing answers.
+            const FolderListing::Entry* entry = listing->find(name, ceNameOf(name));
+            candidate = mapped.host / (entry ? std::string_view(entry->hostName) : name);
+            found = entry != nullptr;
+            if (entry)
+                kind = entry->kind;
+        } else {
+            candidate = mapped.host / name;
+            found = lstat(candidate.c_str(), &info) == 0;
+            if (!found) {
+                // The exact spelling is the common case; only then list the folder.
+                auto listing = readAndKeepListing(mapped.host);
+                if (const FolderListing::Entry* entry = listing ? listing->find(name, ceNameOf(name)) : nullptr) {
+                    candidate = mapped.host / entry->hostName;
+                    found = lstat(candidate.c_str(), &info) == 0;
+                }
             }
+            if (found)
+                kind = entryKindOf(info.st_mode);
         }
-        if (found && S_ISLNK(info.st_mode)) {
+        if (found && kind == EntryKind::Link) {
             if (!linkStaysInside(candidate)) {
                 *error = ERROR_ACCESS_DENIED;
                 return std::nullopt;
             }
             found = stat(candidate.c_str(), &info) == 0;
+            if (found)
+                kind = entryKindOf(info.st_mode);
         }
         mapped.host = std::move(candidate);
         if (last) {
             mapped.exists = found;
-        } else if (!found || !S_ISDIR(info.st_mode)) {
+        } else if (!found || kind != EntryKind::Folder) {
             *error = ERROR_PATH_NOT_FOUND;
             return std::nullopt;
         }

@@ -1,0 +1,196 @@
+// Kept folder listings: a name in another case is found through a listing that must
+// follow every change made to the folder behind the platform's back.
+#include "files_fixture.h"
+
+#include <folder_listing.h>
+#include <path_map.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace files_test {
+namespace {
+
+namespace fs = std::filesystem;
+using wince::kernel::CePath;
+using wince::kernel::ceNameOf;
+using wince::kernel::mapCePath;
+using wince::kernel::keptListing;
+using wince::kernel::parseCePath;
+using wince::kernel::resolveCePath;
+
+class FolderListingCache : public FilesTest {
+protected:
+    // "relative host path (exists)", "relative host path (new)" or "error N".
+    std::string resolved(std::u16string_view relativeCe)
+    {
+        CePath parsed;
+        DWORD error = 0;
+        if (!parseCePath(ce(relativeCe), parsed, &error))
+            return "error " + std::to_string(error);
+        auto mapped = resolveCePath(parsed, &error);
+        if (!mapped)
+            return "error " + std::to_string(error);
+        return mapped->host.lexically_relative(host()).generic_string() + (mapped->exists ? " (exists)" : " (new)");
+    }
+    // Waits until the folder's times are old enough for its listing to be kept.
+    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(80)); }
+    // Whether the host stamps times finely enough for a listing to be kept this soon.
+    static bool finelyStamped(const fs::path& folder)
+    {
+        struct stat info;
+        return stat(folder.c_str(), &info) == 0 && (info.st_mtim.tv_nsec != 0 || info.st_ctim.tv_nsec != 0);
+    }
+};
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(const fs::path& folder)> change; // done behind the platform's back
+    const char16_t* lookup; // relative to the case's folder
+    const char* expected; // relative to the case's folder
+};
+
+// Each case's folder starts with "Alpha.TXT" in it; the listing is read by a lookup in
+// another case, the folder is changed on the host, then looked up again.
+TEST_F(FolderListingCache, SeesEveryChangeMadeBehindItsBack)
+{
+    const ChangeCase cases[] = {
+        { "renamed", [](const fs::path& f) { fs::rename(f / "Alpha.TXT", f / "Beta.txt"); }, u"alpha.txt", "alpha.txt (new)" },
+        { "renamed, new name", [](const fs::path& f) { fs::rename(f / "Alpha.TXT", f / "Beta.txt"); }, u"BETA.TXT", "Beta.txt (exists)" },
+        { "created", [](const fs::path& f) { hostWrite(f / "gamma.TXT", "g"); }, u"GAMMA.txt", "gamma.TXT (exists)" },
+        { "deleted", [](const fs::path& f) { fs::remove(f / "Alpha.TXT"); }, u"ALPHA.txt", "ALPHA.txt (new)" },
+        { "case variant added, exact wins", [](const fs::path& f) { hostWrite(f / "alpha.txt", "a"); }, u"alpha.txt", "alpha.txt (exists)" },
+        { "case variant added, smallest wins", [](const fs::path& f) { hostWrite(f / "alpha.txt", "a"); }, u"ALPHA.txt", "Alpha.TXT (exists)" },
+        { "renamed to another case", [](const fs::path& f) { fs::rename(f / "Alpha.TXT", f / "ALPHA.txt"); }, u"alpha.TXT", "ALPHA.txt (exists)" },
+        { "file became a folder",
+            [](const fs::path& f) {
+                fs::remove(f / "Alpha.TXT");
+                fs::create_directory(f / "ALPHA.TXT");
+            },
+            u"alpha.txt\\inside", "ALPHA.TXT/inside (new)" },
+        { "file became a link",
+            [](const fs::path& f) {
+                fs::remove(f / "Alpha.TXT");
+                fs::create_symlink("/etc/passwd", f / "Alpha.TXT");
+            },
+            u"ALPHA.TXT", "error 5" },
+    };
+    // Changes long after the listing was read, and changes within the same clock tick.
+    for (bool settled : { true, false }) {
+        int number = 0;
+        for (const auto& c : cases) {
+            const std::string folderName = (settled ? "settled " : "same tick ") + std::to_string(++number);
+            const fs::path folder = host(folderName);
+            fs::create_directory(folder);
+            hostWrite(folder / "Alpha.TXT", "a");
+            if (settled)
+                settle();
+            const std::u16string prefix = std::u16string(ceNameOf(folderName)) + u"\\";
+            ASSERT_EQ(resolved(prefix + u"ALPHA.txt"), folderName + "/Alpha.TXT (exists)") << c.name;
+            if (settled && finelyStamped(folder)) {
+                DWORD error = 0;
+                auto mappedFolder = mapCePath(ce(ceNameOf(folderName)), &error);
+                ASSERT_TRUE(mappedFolder.has_value());
+                EXPECT_NE(keptListing(*mappedFolder), nullptr) << c.name;
+            }
+            c.change(folder);
+            std::string expected = c.expected;
+            if (expected.rfind("error", 0) != 0)
+                expected = folderName + "/" + expected;
+            EXPECT_EQ(resolved(prefix + c.lookup), expected) << c.name << (settled ? ", settled" : ", same tick");
+        }
+    }
+}
+
+TEST_F(FolderListingCache, SeesAFolderReplacedByAnother)
+{
+    fs::create_directory(host("Box"));
+    hostWrite(host("Box/Item.txt"), "old");
+    settle();
+    ASSERT_EQ(resolved(u"box\\item.TXT"), "Box/Item.txt (exists)");
+    fs::rename(host("Box"), host("Old Box"));
+    fs::create_directory(host("Box"));
+    hostWrite(host("Box/ITEM.txt"), "new");
+    EXPECT_EQ(resolved(u"box\\item.TXT"), "Box/ITEM.txt (exists)");
+    // A folder's own times reset behind the platform's back still show in its change time.
+    struct stat before;
+    ASSERT_EQ(stat(host("Box").c_str(), &before), 0);
+    settle();
+    ASSERT_EQ(resolved(u"BOX\\Item.txt"), "Box/ITEM.txt (exists)");
+    fs::rename(host("Box/ITEM.txt"), host("Box/Renamed.txt"));
+    const timespec times[2] = { before.st_atim, before.st_mtim };
+    ASSERT_EQ(utimensat(AT_FDCWD, host("Box").c_str(), times, 0), 0);
+    EXPECT_EQ(resolved(u"BOX\\Item.txt"), "Box/Item.txt (new)");
+    EXPECT_EQ(resolved(u"BOX\\renamed.TXT"), "Box/Renamed.txt (exists)");
+}
+
+TEST_F(FolderListingCache, CaseVariantsAndNamesNotInUtf8)
+{
+    fs::create_directory(host("Variants"));
+    for (const char* name : { "readme.txt", "README.TXT", "ReadMe.Txt", "\xC3\xA4nderung.txt", "bad\xFFname.txt" })
+        hostWrite(host("Variants") / name, name);
+    settle();
+    // Twice: the first lookup reads the folder, the second uses the kept listing.
+    for (int pass = 0; pass < 2; ++pass) {
+        const struct {
+            const char16_t* lookup;
+            const char* expected;
+        } cases[] = {
+            { u"Variants\\readme.txt", "Variants/readme.txt (exists)" },
+            { u"Variants\\ReadMe.Txt", "Variants/ReadMe.Txt (exists)" },
+            { u"Variants\\README.txt", "Variants/README.TXT (exists)" }, // the smallest spelling
+            { u"VARIANTS\\\u00C4NDERUNG.TXT", "Variants/\xC3\xA4nderung.txt (exists)" },
+            { u"variants\\BAD\uFFFDNAME.TXT", "Variants/bad\xFFname.txt (exists)" },
+            { u"variants\\missing.txt", "Variants/missing.txt (new)" },
+            { u"variants\\missing\\below.txt", "error 3" },
+            { u"variants\\readme.txt\\below.txt", "error 3" },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(resolved(c.lookup), c.expected) << narrow(c.lookup) << " pass " << pass;
+    }
+}
+
+// Lookups from several threads while the host renames a file back and forth.
+TEST_F(FolderListingCache, LookupsFromManyThreadsWhileTheFolderChanges)
+{
+    fs::create_directory(host("Busy"));
+    for (int i = 0; i < 8; ++i)
+        hostWrite(host("Busy") / ("Stable " + std::to_string(i) + ".txt"), "s");
+    hostWrite(host("Busy/Flip.txt"), "f");
+    settle();
+    std::atomic<bool> stop { false };
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            int round = 0;
+            while (!stop.load()) {
+                const int i = (t + round++) % 8;
+                const std::u16string stable = u"busy\\STABLE " + std::u16string(1, char16_t(u'0' + i)) + u".TXT";
+                if (resolved(stable) != "Busy/Stable " + std::to_string(i) + ".txt (exists)")
+                    ++wrong;
+                // Present, absent, or seen in the listing and gone before it was opened.
+                const std::string flip = resolved(u"BUSY\\flip.TXT");
+                if (flip != "Busy/Flip.txt (exists)" && flip != "Busy/flip.TXT (new)" && flip != "Busy/Flip.txt (new)")
+                    ++wrong;
+            }
+        });
+    }
+    for (int i = 0; i < 100; ++i) {
+        fs::rename(host("Busy/Flip.txt"), host("Busy/Flop.txt"));
+        fs::rename(host("Busy/Flop.txt"), host("Busy/Flip.txt"));
+    }
+    stop = true;
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(resolved(u"BUSY\\flip.TXT"), "Busy/Flip.txt (exists)");
+}
+
+} // namespace
+} // namespace files_test

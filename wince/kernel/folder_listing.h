@@ -1,0 +1,52 @@
+// Listings of host folders for case-insensitive name lookups, kept while a folder is
+// unchanged so that a name in another case costs a lookup, not a folder read.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <unordered_map>
+#include <vector>
+
+namespace wince::kernel {
+
+// What a folder entry is, as the listing saw it (links are not followed).
+enum class EntryKind : unsigned char { File, Folder, Link, Other };
+EntryKind entryKindOf(mode_t mode);
+
+class FolderListing {
+public:
+    struct Entry {
+        std::string hostName;
+        EntryKind kind;
+    };
+
+    // Reads `folder` now; null when it cannot be listed.
+    static std::shared_ptr<FolderListing> read(const std::filesystem::path& folder);
+
+    // The entry spelled exactly `hostName`, else the smallest name equal to `ceName`
+    // case-insensitively (so that the answer does not depend on the listing's order);
+    // null when there is none.
+    const Entry* find(std::string_view hostName, std::u16string_view ceName) const;
+
+private:
+    struct StringHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
+    };
+    std::vector<Entry> m_entries;
+    std::unordered_map<std::string, size_t, StringHash, std::equal_to<>> m_byName;
+    std::unordered_map<std::u16string, size_t> m_byFoldedName; // the smallest spelling's index
+};
+
+// The listing of `folder` if one is kept and the folder has not changed since it was read
+// (same device, inode, modification and change times); else null. Thread-safe.
+std::shared_ptr<const FolderListing> keptListing(const std::filesystem::path& folder);
+
+// Reads `folder` and keeps the listing when its times are old enough for a later change
+// to show in them; null when it cannot be listed. Thread-safe.
+std::shared_ptr<const FolderListing> readAndKeepListing(const std::filesystem::path& folder);
+
+} // namespace wince::kernel
