@@ -43,3 +43,38 @@
 #define IDC_AV_NEXT 1044
 #define IDC_AV_VOLUME_DOWN 1045
 #define IDC_AV_VOLUME_UP 1046
+
+// File-transfer, local-path, serial-port and radio test pages.
+#define IDD_SPP 136
+#define IDD_FTP 137
+#define IDD_PATHSET 139
+#define IDD_RFTEST 141
+
+#define IDC_SPP_INIT 1000
+#define IDC_SPP_LIST 1008
+#define IDC_SPP_TEXT 1009
+#define IDC_SPP_CLEAR 1018
+#define IDC_SPP_SENT 1049
+
+#define IDC_FTP_LIST 1008
+#define IDC_FTP_GETREMOTE 1050
+#define IDC_FTP_GETLOCAL 1051
+#define IDC_FTP_UPDIR 1052
+#define IDC_FTP_NEXTDIR 1053
+#define IDC_FTP_DOWNLOAD 1054
+#define IDC_FTP_NEWFOLDER 1055
+#define IDC_FTP_UPLOAD 1056
+#define IDC_FTP_DELETE 1057
+#define IDC_FTP_CANCEL 1058
+#define IDC_FTP_PROGRESS 1059
+#define IDC_FTP_SETLOCALPATH 1064
+
+#define IDC_PATH_LABEL 1065
+#define IDC_PATH_EDIT 1066
+#define IDC_PATH_SAVE 1067
+
+#define IDC_RF_SET_FREQ 1074
+#define IDC_RF_SET_FTRIM 1075
+#define IDC_RF_TEST_MODE 1076
+#define IDC_RF_FREQ 1077
+#define IDC_RF_FTRIM 1078
