@@ -34,8 +34,8 @@ CRFTest::CRFTest(CWnd* pParent) : CDialog(IDD, pParent) {}
 BOOL CRFTest::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    SetDlgItemInt(IDC_RF_FREQ, 2441, TRUE);
-    SetDlgItemInt(IDC_RF_FTRIM, 29, TRUE);
+    ::SetDlgItemInt(m_hWnd, IDC_RF_FREQ, 2441, TRUE);
+    ::SetDlgItemInt(m_hWnd, IDC_RF_FTRIM, 29, TRUE);
     return TRUE;
 }
 
@@ -76,7 +76,7 @@ int CRFTest::EnterDutMode()
 void CRFTest::OnSetFreq()
 {
     BOOL bNumber = FALSE;
-    int value = static_cast<int>(GetDlgItemInt(IDC_RF_FREQ, &bNumber, TRUE));
+    int value = static_cast<int>(::GetDlgItemInt(m_hWnd, IDC_RF_FREQ, &bNumber, TRUE));
     // Only what the button names reaches the radio.
     if (!bNumber || value < MIN_TX_MHZ || value > MAX_TX_MHZ) {
         ShowNote(u"Invalid frequency (2402-2495)");
@@ -91,7 +91,7 @@ void CRFTest::OnSetFreq()
 void CRFTest::OnSetFtrim()
 {
     BOOL bNumber = FALSE;
-    int value = static_cast<int>(GetDlgItemInt(IDC_RF_FTRIM, &bNumber, TRUE));
+    int value = static_cast<int>(::GetDlgItemInt(m_hWnd, IDC_RF_FTRIM, &bNumber, TRUE));
     if (!bNumber) {
         ShowNote(u"Invalid trim value");
         return;

@@ -89,8 +89,12 @@ const std::string kTxStart2441 = "0100FC13C202000900040004500000010089093FFF0000
 TEST(SorvaneRfTestPage, StartsWithItsTextsAndValues)
 {
     Sorvane app;
+    ASSERT_FALSE(app.waitForMainDialog().empty());
+    unsigned long mark = app.journalMark();
     std::string page = openRfTest(app);
     ASSERT_FALSE(page.empty());
+    // Opening calls nothing.
+    EXPECT_TRUE(app.callsSince(mark).empty());
     auto controls = app.controlsOf(page);
     EXPECT_EQ(controls[kFreqEdit]["text"].asString(), "2441");
     EXPECT_EQ(controls[kFtrimEdit]["text"].asString(), "29");

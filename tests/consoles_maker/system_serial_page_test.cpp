@@ -75,8 +75,9 @@ protected:
     }
     void TearDown() override
     {
-        if (m_app)
+        if (m_app) {
             EXPECT_EQ(m_app->closeWithOk(), 0);
+        }
     }
     void closePage()
     {

@@ -47,8 +47,9 @@ TEST(TransferNames, LocalPathsGetOneSeparatorAndAreBounded)
     for (const Case& c : cases) {
         auto path = JoinLocalPath(c.folder, c.name);
         EXPECT_EQ(path, c.path) << std::string(c.name.begin(), c.name.end());
-        if (path)
+        if (path) {
             EXPECT_LE(path->size(), kMaxLocalPath);
+        }
     }
 }
 
@@ -102,8 +103,9 @@ TEST(TransferNames, NewFolderTakesTheSmallestFreeName)
         EXPECT_EQ(FreeNewFolderName(c.lines), c.name) << c.what;
 }
 
+// As the library calls back: reserved is not read.
 struct Report {
-    int first, last, total, chunk;
+    int first, last, reserved, total, chunk;
 };
 
 TEST(TransferProgress, BarPositionsAtMultiplesOfTenPercent)
@@ -142,13 +144,14 @@ TEST(TransferProgress, BarPositionsAtMultiplesOfTenPercent)
 TEST(TransferProgress, TheLastReportStartsTheNextTransferAfresh)
 {
     CTransferProgress progress;
-    progress.Report(1, 0, 0, 100, 0);
-    progress.Report(0, 1, 0, 100, 40); // ended at 40 %
+    progress.Report(1, 0, 100, 0);
+    progress.Report(0, 1, 100, 40); // ended at 40 %
     // A next transfer whose first report is missing has no total: nothing is set.
-    EXPECT_EQ(progress.Report(0, 0, 0, 100, 50), CTransferProgress::kNoPosition);
-    EXPECT_EQ(progress.Report(0, 1, 0, 100, 50), CTransferProgress::kNoPosition);
-    EXPECT_EQ(progress.Report(1, 0, 0, 100, 0), 0);
-    EXPECT_EQ(progress.Report(0, 1, 0, 100, 30), CTransferProgress::kNoPosition);
+    EXPECT_EQ(progress.Report(0, 0, 100, 50), CTransferProgress::kNoPosition);
+    EXPECT_EQ(progress.Report(0, 1, 100, 50), CTransferProgress::kNoPosition);
+    EXPECT_EQ(progress.Report(1, 0, 100, 0), 0);
+    EXPECT_EQ(progress.Report(0, 0, 100, 35), CTransferProgress::kNoPosition);
+    EXPECT_EQ(progress.Report(0, 1, 100, 65), 100);
 }
 
 } // namespace
