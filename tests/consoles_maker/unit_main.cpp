@@ -16,7 +16,9 @@ int main(int argc, char** argv)
         made.install(test_root::Installed::Kavren)
             .makeFolder(u"\\My Flash Disk\\Sorvane")
             .setDeviceIniValue("programs", "sorvane_unit_tests", "\\My Flash Disk\\Sorvane\\Sorvane.exe")
-            .setWorld("[library]\nmode = scripted\n");
+            .setWorld("[library]\nmode = scripted\n")
+            // The listener's tests make "QDX4:" themselves, or test its absence.
+            .setDeviceIniSection("devices", "");
         return made;
     });
     ::testing::InitGoogleTest(&argc, argv);
