@@ -13,7 +13,9 @@ test_root::DeviceRoot layOutDevice()
         .makeFolder(u"\\My Flash Disk\\Sorvane")
         .setDeviceIniValue("programs", "sorvane_app_tests", "\\My Flash Disk\\Sorvane\\Sorvane.exe")
         .setWorld("[library]\nmode = scripted\n"
-                  "[device 06:05:04:03:02:01]\nname = Phone One\nservices = hf, spp\npaired = yes\n");
+                  "[device 06:05:04:03:02:01]\nname = Phone One\nservices = hf, spp\npaired = yes\n")
+        // The tests make "QDX4:" themselves, or test its absence.
+        .setDeviceIniSection("devices", "");
     root.useForThisProcess();
     return root;
 }
