@@ -6,11 +6,14 @@
 
 #include "A2DP.h"
 #include "DUN.h"
+#include "FTP.h"
 #include "Handfree.h"
 #include "KavrenLoader.h"
 #include "KavrenText.h"
 #include "KeyForwarder.h"
 #include "LibraryCallbacks.h"
+#include "RFTest.h"
+#include "SPP.h"
 #include "Setting.h"
 
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
@@ -292,19 +295,25 @@ void CMainDlg::OnSPP()
         MessageBox(u"COM ERROR");
         return;
     }
-    // The serial-port page takes the port when it is built; until then it is closed here.
-    CloseHandle(hPort);
+    // The page owns the port from here.
+    SPP dlg;
+    dlg.SetPort(hPort);
+    dlg.DoModal();
 }
 
 void CMainDlg::OnFTP()
 {
     if (TakeDevice() && m_bCurAddrSet && theKavren.KAVREN_Connect)
         theKavren.KAVREN_Connect(m_curAddr, KAVREN_SVC_FTP);
-    // The file-transfer page opens here when it is built.
+    FTP dlg;
+    dlg.DoModal();
 }
 
-// The radio test page joins here when it is built.
-void CMainDlg::OnRFTest() {}
+void CMainDlg::OnRFTest()
+{
+    CRFTest dlg;
+    dlg.DoModal();
+}
 
 BOOL CMainDlg::TakeDevice()
 {

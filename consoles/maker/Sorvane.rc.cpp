@@ -124,6 +124,44 @@ const res::DialogItem kCallogItems[] = {
     res::PushButton(u"Quit", IDC_CL_QUIT, 123, 108, 60, 14),
 };
 
+const res::DialogItem kSppItems[] = {
+    res::PushButton(u"Init", IDC_SPP_INIT, 7, 7, 50, 14),
+    res::PushButton(u"Sent", IDC_SPP_SENT, 62, 7, 50, 14),
+    res::PushButton(u"Clear", IDC_SPP_CLEAR, 117, 7, 50, 14),
+    res::EditText(IDC_SPP_TEXT, 7, 25, 160, 14),
+    res::ListBox(IDC_SPP_LIST, 7, 43, 160, 38, LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL),
+};
+
+// The entries stay in name order whatever the order they arrive in.
+const res::DialogItem kFtpItems[] = {
+    res::PushButton(u"SetLocalPath", IDC_FTP_SETLOCALPATH, 7, 7, 56, 14),
+    res::PushButton(u"NewFolder", IDC_FTP_NEWFOLDER, 7, 23, 56, 14),
+    res::PushButton(u"GetRemote", IDC_FTP_GETREMOTE, 7, 39, 56, 14),
+    res::PushButton(u"GetLocal", IDC_FTP_GETLOCAL, 7, 55, 56, 14),
+    res::PushButton(u"UPDIR", IDC_FTP_UPDIR, 7, 71, 56, 14),
+    res::PushButton(u"NextDir", IDC_FTP_NEXTDIR, 7, 87, 56, 14),
+    res::PushButton(u"UpLoad", IDC_FTP_UPLOAD, 67, 7, 56, 14),
+    res::PushButton(u"DownLoad", IDC_FTP_DOWNLOAD, 67, 23, 56, 14),
+    res::PushButton(u"Delete", IDC_FTP_DELETE, 67, 39, 56, 14),
+    res::PushButton(u"CancelTransfer", IDC_FTP_CANCEL, 67, 55, 56, 14),
+    res::Control(nullptr, IDC_FTP_PROGRESS, PROGRESS_CLASS, WS_VISIBLE | WS_BORDER, 7, 108, 116, 12),
+    res::ListBox(IDC_FTP_LIST, 128, 7, 124, 113, LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER),
+};
+
+const res::DialogItem kPathSetItems[] = {
+    res::LText(u"Set Local Path:", IDC_PATH_LABEL, 7, 10, 100, 10),
+    res::EditText(IDC_PATH_EDIT, 7, 24, 172, 14),
+    res::PushButton(u"SavePath", IDC_PATH_SAVE, 68, 56, 50, 16),
+};
+
+const res::DialogItem kRfTestItems[] = {
+    res::EditText(IDC_RF_FREQ, 7, 10, 60, 14),
+    res::PushButton(u"Set TX Freq(2402-2495)", IDC_RF_SET_FREQ, 75, 10, 110, 14),
+    res::EditText(IDC_RF_FTRIM, 7, 35, 60, 14),
+    res::PushButton(u"Set XTAL Ftrim ", IDC_RF_SET_FTRIM, 75, 35, 110, 14),
+    res::PushButton(u"Enter Test Mode", IDC_RF_TEST_MODE, 75, 65, 110, 20),
+};
+
 const res::Dialog kDialogs[] = {
     { IDD_SORVANE_DIALOG, u"Sorvane", 0, 0, 267, 147, kPageStyle, kMainExStyle, u"MS Shell Dlg", 8,
       kMainDialogItems, std::size(kMainDialogItems) },
@@ -142,6 +180,12 @@ const res::Dialog kDialogs[] = {
     { IDD_DUN, u"DUN", 0, 0, 232, 129, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kDunItems, std::size(kDunItems) },
     { IDD_CALLOG, u"Calllog", 0, 0, 190, 129, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kCallogItems,
       std::size(kCallogItems) },
+    { IDD_SPP, u"SPP", 0, 0, 176, 87, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kSppItems, std::size(kSppItems) },
+    { IDD_FTP, u"FTP", 0, 0, 259, 129, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kFtpItems, std::size(kFtpItems) },
+    { IDD_PATHSET, u"PathSet", 0, 0, 186, 90, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kPathSetItems,
+      std::size(kPathSetItems) },
+    { IDD_RFTEST, u"RFTest", 0, 0, 240, 128, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kRfTestItems,
+      std::size(kRfTestItems) },
 };
 
 const WORD kIcons[] = { IDR_MAINFRAME };

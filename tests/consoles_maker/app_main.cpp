@@ -15,7 +15,9 @@ test_root::DeviceRoot layOutDevice()
         // The tests make and remove "QDX4:" themselves, some run without it.
         .setDeviceIniSection("devices", "")
         .setWorld("[library]\nmode = scripted\n"
-                  "[device 06:05:04:03:02:01]\nname = Phone One\nservices = hf, spp\npaired = yes\n");
+                  "[device 06:05:04:03:02:01]\nname = Phone One\nservices = hf, spp\npaired = yes\n")
+        // The tests make "QDX4:" themselves, or test its absence.
+        .setDeviceIniSection("devices", "");
     root.useForThisProcess();
     return root;
 }

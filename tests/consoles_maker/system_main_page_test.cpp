@@ -349,6 +349,8 @@ TEST(SorvaneServices, DeviceButtonsKeepTheCurrentDevice)
             ASSERT_TRUE(app.waitForWindowGone(135));
         }
     }
+    // FTP opened its page.
+    app.close(app.waitForPage(137));
     app.click(1018);
     Calls calls = app.callsSince(mark);
     EXPECT_EQ(calls,
@@ -511,26 +513,27 @@ TEST(SorvaneSpp, TheLinksPortOpens)
     app.click(1007);
     ASSERT_EQ(app.lineTexts(), (std::vector<std::string> { "Phone One", "Speaker" }));
     app.select(0);
-    app.click(1041);
-    // The link comes up a moment later (its box), and the port opened at once may not be
-    // known yet ("COM ERROR"): answer boxes until the link is up.
-    bool linked = false;
-    for (int i = 0; i < 3 && (!linked || !app.boxes().empty()); ++i) {
-        std::vector<sts::Json> boxes = app.waitForBoxes(1);
-        ASSERT_FALSE(boxes.empty());
-        std::string text = boxes[0]["text"].asString();
-        bool linkBox = text == "Connect  with Phone One And service is SPP";
-        linked = linked || linkBox;
-        EXPECT_TRUE(linkBox || text == "COM ERROR") << text;
-        app.must({ "answer", boxes[0]["box"].asString(), "OK" });
-        app.idle();
-    }
-    ASSERT_TRUE(linked);
-    ASSERT_TRUE(app.boxes().empty());
     unsigned long mark = app.journalMark();
     app.click(1041);
+    // The port is there as soon as the link is: the serial-port page opens on COM7:, and
+    // the link's box comes a moment later over it.
+    std::string page = app.waitForPage(136);
+    ASSERT_FALSE(page.empty());
+    // (The link's event may have asked for the remote name meanwhile.)
+    Calls calls = app.callsSince(mark);
+    calls.resize(std::min<size_t>(calls.size(), 2));
+    EXPECT_EQ(calls, (Calls { connect(kPhone, 5), "KAVREN_GetClientPort()" }));
+    app.waitForBoxes(1);
+    EXPECT_EQ(sts::answerBoxText(app), "Connect  with Phone One And service is SPP");
+    app.close(page);
+    // Again, with the link up: the same port opens.
+    mark = app.journalMark();
+    app.click(1041);
+    page = app.waitForPage(136);
+    ASSERT_FALSE(page.empty());
     EXPECT_EQ(app.callsSince(mark), (Calls { connect(kPhone, 5), "KAVREN_GetClientPort()" }));
     EXPECT_TRUE(app.boxes().empty()) << "COM7: opened";
+    app.close(page);
     EXPECT_EQ(app.closeWithOk(), 0);
 }
 
@@ -540,26 +543,24 @@ TEST(SorvaneFtp, ConnectsFileTransferOnlyWithASelection)
     sts::start(app);
     unsigned long mark = app.journalMark();
     app.click(1042);
+    // The page opens either way and lists nothing by itself.
+    app.close(app.waitForPage(137));
     EXPECT_TRUE(app.callsSince(mark).empty());
     sts::record(app);
     app.select(1);
     mark = app.journalMark();
     app.click(1042);
+    app.close(app.waitForPage(137));
     EXPECT_EQ(app.callsSince(mark), Calls { connect(kSpeaker, 4) });
     EXPECT_EQ(app.closeWithOk(), 0);
 }
 
-TEST(SorvaneOtherButtons, PagesOfLaterDaysCallNothingYet)
+TEST(SorvaneOtherButtons, HandFreeAndDunOpenTheirPages)
 {
     Sorvane app;
     sts::start(app);
     sts::record(app);
     app.select(0);
-    unsigned long mark = app.journalMark();
-    for (int id : { 1073 })
-        app.click(id);
-    EXPECT_TRUE(app.callsSince(mark).empty());
-    EXPECT_EQ(app.windows().size(), 1u);
     // HandFree and DUN open their pages; DUN takes the line as the current device.
     for (int templateId : { 131, 135 }) {
         app.click(templateId == 131 ? 1012 : 1040);

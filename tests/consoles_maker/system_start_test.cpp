@@ -79,9 +79,23 @@ TEST(SorvaneWithoutLibrary, StartsSilentlyAndEveryButtonCallsNothing)
     // Without GetClientPort there is no port to open.
     app.click(1041);
     EXPECT_EQ(sts::answerBoxText(app), "COM ERROR");
-    for (int id : { 1016, 1017, 1018, 1001, 1011, 1039, 1040, 1042, 1073 })
+    for (int id : { 1016, 1017, 1018, 1001, 1011, 1039, 1040 })
         app.click(id);
     EXPECT_TRUE(app.boxes().empty());
+    // The file-transfer and radio test pages open; an unbound call fails as a failed one does.
+    app.click(1042);
+    std::string ftp = app.waitForPage(137);
+    ASSERT_FALSE(ftp.empty());
+    app.clickIn(ftp, 1058);
+    EXPECT_EQ(sts::answerBoxText(app), "Cancel Error");
+    app.close(ftp);
+    app.click(1073);
+    std::string radio = app.waitForPage(141);
+    ASSERT_FALSE(radio.empty());
+    app.clickIn(radio, 1074);
+    EXPECT_EQ(sts::answerBoxText(app), "SetFreq (2441)ERROR");
+    app.close(radio);
+    EXPECT_EQ(app.windows().size(), 1u);
 
     // The phone page opens; its buttons call nothing and show nothing.
     app.click(1012);

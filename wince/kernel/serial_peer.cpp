@@ -76,6 +76,7 @@ public:
     bool waitForWritten(size_t count, DWORD timeoutMs) override { return m_line->waitForWritten(count, timeoutMs); }
     void onWrite(std::function<void(std::span<const BYTE>)> handler) override { m_line->onWrite(std::move(handler)); }
     DCB commState() const override { return m_port->state(); }
+    COMMTIMEOUTS commTimeouts() const override { return m_port->timeouts(); }
     bool isOpen() const override { return m_port->isOpen(); }
     DWORD controlLines() const override { return m_port->controlLines(); }
     size_t blockedCalls() const override { return m_port->blockedCalls(); }

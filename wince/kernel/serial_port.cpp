@@ -483,6 +483,12 @@ DCB Port::state() const
     return m_dcb;
 }
 
+COMMTIMEOUTS Port::timeouts() const
+{
+    std::lock_guard guard(m_lock);
+    return m_timeouts;
+}
+
 bool Port::isOpen() const
 {
     std::lock_guard guard(m_lock);

@@ -76,6 +76,7 @@ public:
 
     // For the peer and tests.
     DCB state() const;
+    COMMTIMEOUTS timeouts() const;
     bool isOpen() const;
     DWORD controlLines() const;
     size_t blockedCalls() const;

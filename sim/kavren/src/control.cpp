@@ -10,6 +10,7 @@
 #include <kavren/sim_control.h>
 
 #include "control.h"
+#include "device_control.h"
 #include "entry_points.h"
 #include "handsfree.h"
 #include "links.h"
@@ -79,7 +80,11 @@ const char* kHelp = "ok commands:\n"
                     "fire hf EVENT [none|text T|byte N|raw N] | fire pim STATUS | fire passthrough OP STATE\n"
                     "fire transfer FIRST LAST RESERVED TOTAL CHUNK | fire listing ATTRIBUTES NAME | fire listing null\n"
                     "fire received PATH | fire mute 0|1 | fire phone-support 0|1   (any fire: ... wait)\n"
-                    "ring NUMBER | press KEY | push";
+                    "ring NUMBER | press KEY | push\n"
+                    "serial open|state|break | serial feed HEX... | serial error BITS | serial echo on|off\n"
+                    "serial written [COUNT [TIMEOUT_MS]] | serial wait-blocked [COUNT [TIMEOUT_MS]]\n"
+                    "transfer chunk MS BYTES | transfer fail-after BYTES|off | transfer state\n"
+                    "controller packets | controller clear";
 
 // ---- fire: one row per callback ----
 
@@ -351,6 +356,12 @@ public:
             return m_words.size() == 2 ? pressKey(m_words[1]) : error("press KEY");
         if (verb == "push")
             return receiveObjectPush();
+        if (verb == "serial")
+            return runSerialCommand(m_words);
+        if (verb == "transfer")
+            return runTransferCommand(m_words);
+        if (verb == "controller")
+            return runControllerCommand(m_words);
         return error("unknown command " + m_words[0] + " (try help)");
     }
 

@@ -47,6 +47,10 @@ int SendDataToHostController(int length, const BYTE* packet)
 {
     size_t shown = packet && length > 0 && length <= 259 ? static_cast<size_t>(length) : 0;
     Call call("SendDataToHostController", { arg::num("length", length), "packet=" + hexBytes(packet, shown) });
+    {
+        std::lock_guard guard(sim().lock());
+        journalControllerPacket(sim().state(), false, 0, packet, shown);
+    }
     if (call.scripted())
         return call.finish(*call.scripted());
     if (!packet || length < KAVREN_HCI_HEADER_BYTES || length > 259 || packet[0] != KAVREN_HCI_COMMAND_PACKET
@@ -78,6 +82,10 @@ int VendorCommand(int kind, const BYTE* request, BYTE* response)
     size_t requestBytes = request ? KAVREN_VENDOR_HEADER_BYTES + (request[2] > 0 ? request[2] - 1u : 0u) : 0;
     Call call("VendorCommand",
         { arg::num("kind", kind), "request=" + hexBytes(request, requestBytes), arg::ptr("response", response) });
+    {
+        std::lock_guard guard(sim().lock());
+        journalControllerPacket(sim().state(), true, kind, request, requestBytes);
+    }
     if (!request || (kind != KAVREN_VENDOR_REQUEST && kind != KAVREN_VENDOR_WARM_RESET))
         return call.finish(call.scripted().value_or(KAVREN_PARAM_INVALID));
     BYTE length = request[2];

@@ -59,10 +59,11 @@ std::u16string joinLocal(const std::u16string& folder, const std::u16string& nam
 // Runs on the file-transfer thread: reports progress and watches for a cancel.
 class Transfer {
 public:
-    Transfer(unsigned long long total, int chunkMs, int chunkBytes)
+    Transfer(unsigned long long total, int chunkMs, int chunkBytes, std::optional<unsigned long long> failAfter)
         : m_total(total)
         , m_chunkMs(chunkMs)
         , m_chunkBytes(static_cast<size_t>(chunkBytes > 0 ? chunkBytes : 1))
+        , m_failAfter(failAfter)
     {
     }
 
@@ -76,7 +77,8 @@ public:
         m_done += bytes;
         if (m_chunkMs > 0)
             Sleep(static_cast<DWORD>(m_chunkMs));
-        if (cancelled())
+        // A transfer made to fail stops once that much is done, without reporting it.
+        if (cancelled() || (m_failAfter && m_done >= *m_failAfter))
             return false;
         sim().deliver(kinds::transferStatus, {}, 0, m_done >= m_total ? 1 : 0, 0, static_cast<int>(m_total),
             static_cast<int>(bytes));
@@ -97,6 +99,7 @@ private:
     unsigned long long m_done = 0;
     int m_chunkMs;
     size_t m_chunkBytes;
+    std::optional<unsigned long long> m_failAfter;
 };
 
 // Runs `job` on the file-transfer thread (at once when already there) and waits.
@@ -232,6 +235,7 @@ int download(Call& call, const WCHAR* remote, const WCHAR* local, bool folder)
         return call.finish(KAVREN_PARAM_INVALID);
     RemoteEntry entry;
     Timing timing;
+    std::optional<unsigned long long> failAfter;
     {
         std::lock_guard guard(sim().lock());
         State& state = sim().state();
@@ -245,9 +249,10 @@ int download(Call& call, const WCHAR* remote, const WCHAR* local, bool folder)
             return call.finish(KAVREN_ERROR);
         entry = *found;
         timing = state.world.timing;
+        failAfter = state.transferFailAfter;
     }
-    return call.finish(runTransfer([entry, target, timing] {
-        Transfer transfer(entry.totalSize(), timing.chunkMs, timing.chunkBytes);
+    return call.finish(runTransfer([entry, target, timing, failAfter] {
+        Transfer transfer(entry.totalSize(), timing.chunkMs, timing.chunkBytes, failAfter);
         transfer.begin();
         bool ok = entry.folder ? writeLocalTree(target, entry, transfer) : writeLocalFile(target, entry.content, transfer);
         if (!ok && entry.totalSize() > 0)
@@ -265,6 +270,7 @@ int upload(Call& call, const WCHAR* local, const WCHAR* remote, bool folder)
     if (!local || !remote || source.empty() || !validName(name))
         return call.finish(KAVREN_PARAM_INVALID);
     Timing timing;
+    std::optional<unsigned long long> failAfter;
     std::optional<Address> device;
     {
         std::lock_guard guard(sim().lock());
@@ -275,6 +281,7 @@ int upload(Call& call, const WCHAR* local, const WCHAR* remote, bool folder)
             return call.finish(KAVREN_NO_CONN);
         device = state.linked(Link::FileTransfer);
         timing = state.world.timing;
+        failAfter = state.transferFailAfter;
     }
     std::optional<RemoteEntry> entry;
     if (folder) {
@@ -286,8 +293,8 @@ int upload(Call& call, const WCHAR* local, const WCHAR* remote, bool folder)
     }
     if (!entry)
         return call.finish(KAVREN_ERROR);
-    return call.finish(runTransfer([entry = std::move(*entry), device, timing]() mutable {
-        Transfer transfer(entry.totalSize(), timing.chunkMs, timing.chunkBytes);
+    return call.finish(runTransfer([entry = std::move(*entry), device, timing, failAfter]() mutable {
+        Transfer transfer(entry.totalSize(), timing.chunkMs, timing.chunkBytes, failAfter);
         transfer.begin();
         if (!reportUpload(entry, transfer)) {
             transfer.abandon();

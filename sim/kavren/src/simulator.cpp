@@ -184,7 +184,6 @@ void Simulator::post(Channel channel, DWORD delayMs, int tag, std::function<void
     thread(channel).post(std::move(task), delayMs, tag);
 }
 
-namespace {
 // The virtual COM port of a serial link in world mode; the peer echoes what it receives.
 void openSerialPort(State& state)
 {
@@ -196,6 +195,17 @@ void openSerialPort(State& state)
         wince::debug::append(u"KAVREN: the serial port " + name + u" is taken; the serial link has no port\r\n");
         return;
     }
+    applySerialEcho(state);
+}
+
+void applySerialEcho(State& state)
+{
+    if (!state.serialPeer)
+        return;
+    if (!state.serialEcho) {
+        state.serialPeer->onWrite(nullptr);
+        return;
+    }
     std::weak_ptr<wince::system::SerialPeer> peer = state.serialPeer;
     state.serialPeer->onWrite([peer](std::span<const BYTE> bytes) {
         if (auto echo = peer.lock())
@@ -203,6 +213,17 @@ void openSerialPort(State& state)
     });
 }
 
+void journalControllerPacket(State& state, bool vendor, int vendorKind, const BYTE* bytes, size_t count)
+{
+    ControllerPacket packet { GetTickCount(), vendorKind, vendor, {} };
+    if (bytes)
+        packet.bytes.assign(bytes, bytes + count);
+    state.controllerPackets.push_back(std::move(packet));
+    if (state.controllerPackets.size() > State::kMaxControllerPackets)
+        state.controllerPackets.pop_front();
+}
+
+namespace {
 void closeSerialPort(State& state)
 {
     if (state.serialPeer)

@@ -55,6 +55,14 @@ struct TransferState {
     bool cancel = false;
 };
 
+// One packet handed to the controller, as the controller journal shows it.
+struct ControllerPacket {
+    DWORD tick = 0;      // GetTickCount when it was handed in
+    int vendorKind = 0;  // KAVREN_VendorCommand's kind; 0 for an HCI packet
+    bool vendor = false;
+    std::vector<BYTE> bytes;
+};
+
 struct State {
     World world;
     std::string worldPath;
@@ -98,14 +106,18 @@ struct State {
 
     std::vector<std::u16string> remoteFolder; // the file-transfer session's current folder
     TransferState transfer;
+    std::optional<unsigned long long> transferFailAfter; // a transfer fails once this much is done
 
     std::map<int, std::vector<WORD>> persistentStore;
     int warmResets = 0;
     bool deviceUnderTest = false;
     int txFrequency = 0;
+    std::deque<ControllerPacket> controllerPackets; // the newest kMaxControllerPackets
+    static constexpr size_t kMaxControllerPackets = 10000;
 
     std::deque<std::unique_ptr<char[]>> handsFreeParameters; // kept alive for late readers
     std::shared_ptr<wince::system::SerialPeer> serialPeer; // the far end of a world serial link
+    bool serialEcho = true; // the peer sends back what it receives
 
     bool connected(const Address& address, Link link) const { return links.count({ address, link }) != 0; }
     // The device a service's link goes to (the first such link).
@@ -181,6 +193,13 @@ private:
     LibraryThread m_fileTransfer { "file-transfer" };
     std::atomic<int> m_nextTag { 0 };
 };
+
+// The virtual COM port of the serial link (the adapter's spp_port), made once; with the
+// lock held. The peer echoes what it receives while state.serialEcho holds.
+void openSerialPort(State& state);
+void applySerialEcho(State& state);
+// Notes a packet in the controller journal; with the lock held.
+void journalControllerPacket(State& state, bool vendor, int vendorKind, const BYTE* bytes, size_t count);
 
 inline Simulator& sim()
 {

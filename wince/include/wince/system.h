@@ -86,9 +86,10 @@ public:
     // Called on the writer's thread with each write's bytes (an echoing peer feeds them
     // back); the bytes are not recorded for takeWritten while a handler is set.
     virtual void onWrite(std::function<void(std::span<const BYTE>)> handler) = 0;
-    // The program's side: the control block in force, whether the port is open, and the
-    // lines it drives (SETDTR/SETRTS/SETBREAK state as kLine* bits).
+    // The program's side: the control block and time-outs in force, whether the port is
+    // open, and the lines it drives (SETDTR/SETRTS/SETBREAK state as kLine* bits).
     virtual DCB commState() const = 0;
+    virtual COMMTIMEOUTS commTimeouts() const = 0;
     virtual bool isOpen() const = 0;
     virtual DWORD controlLines() const = 0;
     // ReadFile and WaitCommEvent calls blocked in the port now.
