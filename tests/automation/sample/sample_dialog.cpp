@@ -89,7 +89,7 @@ void CSampleDlg::OnNamesChanged()
 // Keeps the dialog's thread from its messages for a while.
 void CSampleDlg::OnBusy()
 {
-    Sleep(1500);
+    Sleep(4000);
     SetDlgItemText(IDC_STATUS, u"rested");
 }
 
