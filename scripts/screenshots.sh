@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Makes the screenshots in docs/screenshots: each console's main dialog (template 102)
 # on the sample device, painted headless through `wince-ctl screenshot`, after the
-# buttons named below were tapped. Needs a build (bash scripts/build.sh); a console
-# that is not built yet is left out.
+# buttons named below were tapped. Needs a build (bash scripts/build.sh).
 #   bash scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,6 +37,12 @@ shoot() {
     "${ctl[@]}" idle >/dev/null
   done
   "${ctl[@]}" screenshot "$out/$file"
+  # A page in front closes first: the main dialog waits for it.
+  local page
+  for page in $("${ctl[@]}" windows | sed 's/.*"hwnd":"\([^"]*\)".*/\1/' | grep -v "^$main\$" || true); do
+    "${ctl[@]}" close "$page" >/dev/null || true
+    "${ctl[@]}" idle >/dev/null
+  done
   "${ctl[@]}" close "$main" >/dev/null
   "${ctl[@]}" wait-exit 10000 >/dev/null || kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
@@ -46,6 +51,8 @@ shoot() {
 
 # Vantorel with its stack started (START) and the paired devices listed (Record).
 shoot vantorel vantorel-main.png 1000 1037
-if [ -x "$bin/sorvane" ]; then
-  shoot sorvane sorvane-main.png
-fi
+# Sorvane with its stack started (BlueInit) and the paired devices listed (Record); then
+# its phone page and its file-transfer page over the main page.
+shoot sorvane sorvane-main.png 1000 1007
+shoot sorvane sorvane-phone.png 1000 1007 1012
+shoot sorvane sorvane-ftp.png 1000 1007 1042
