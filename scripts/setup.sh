@@ -2,6 +2,9 @@
 # Installs what the build and the tests need, only what is missing (Debian, as root).
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl)
+# A compiler cache: four builds of one tree (three presets and the fuzz targets) and
+# rebuilds of a clean clone compile each unchanged file once.
+packages+=(ccache)
 # The automation channel's JSON reader and writer (header only).
 packages+=(nlohmann-json3-dev)
 # The device screen: Cairo and Pango draw it (fontconfig finds the fonts: Liberation Sans
