@@ -3,6 +3,13 @@ function(wince_strict target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
+# The platform's shared libraries bind calls between their own functions at link time:
+# fewer symbol look-ups when a program starts. Data (and so every static and handle table)
+# is still shared through the dynamic linker, one copy per process.
+function(wince_shared_library target)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
+endfunction()
+
 # A GoogleTest executable registered with CTest: wince_test(name SOURCES ... LIBS ...)
 function(wince_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})

@@ -1,7 +1,9 @@
 // Conformance of MultiByteToWideChar, WideCharToMultiByte, GetACP and GetOEMCP.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -141,6 +143,79 @@ INSTANTIATE_TEST_SUITE_P(Texts, CodePageRoundTrip, ::testing::Values(
     RoundTrip{CP_ACP, u"\u00e9\u20ac"},
     RoundTrip{1252, u"Stra\u00dfe \u2013 \u201cq\u201d"},
     RoundTrip{936, u"\u4f60\u597d, \u20ac"}));
+
+// ASCII text in the single-byte Windows code pages, both ways, whole and cut short by the
+// buffer; the shift-free pages convert it without the C library's iconv modules.
+struct AsciiCase {
+    UINT codePage;
+};
+void PrintTo(const AsciiCase& c, std::ostream* os)
+{
+    *os << "cp" << c.codePage;
+}
+
+class AsciiText : public ::testing::TestWithParam<AsciiCase> {};
+
+bool iconvModuleLoaded(UINT codePage)
+{
+    std::ifstream maps("/proc/self/maps");
+    const std::string module = "/CP" + std::to_string(codePage) + ".so";
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(module) != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_P(AsciiText, ConvertsUnitForUnit)
+{
+    const AsciiCase& c = GetParam();
+    const bool loadedBefore = iconvModuleLoaded(c.codePage);
+    const std::string ascii = "\\Storage Card\\debug.ini ~\x01\x7f";
+    const std::u16string wideAscii(ascii.begin(), ascii.end());
+    const int length = static_cast<int>(ascii.size());
+
+    WCHAR wide[64];
+    std::fill(std::begin(wide), std::end(wide), u'#');
+    ASSERT_EQ(MultiByteToWideChar(c.codePage, MB_ERR_INVALID_CHARS, ascii.c_str(), -1, wide, 64), length + 1);
+    EXPECT_EQ(std::u16string(wide, ascii.size() + 1), std::u16string(wideAscii.c_str(), ascii.size() + 1));
+    EXPECT_EQ(wide[ascii.size() + 1], u'#');
+    EXPECT_EQ(MultiByteToWideChar(c.codePage, 0, ascii.c_str(), length, nullptr, 0), length);
+
+    char bytes[64];
+    std::fill(std::begin(bytes), std::end(bytes), '#');
+    BOOL usedDefault = TRUE;
+    ASSERT_EQ(WideCharToMultiByte(c.codePage, 0, wideAscii.c_str(), -1, bytes, 64, nullptr, &usedDefault), length + 1);
+    EXPECT_EQ(std::string(bytes, ascii.size() + 1), std::string(ascii.c_str(), ascii.size() + 1));
+    EXPECT_FALSE(usedDefault);
+    EXPECT_EQ(WideCharToMultiByte(c.codePage, 0, wideAscii.c_str(), length, nullptr, 0, nullptr, nullptr), length);
+
+    // Too small: what fits is written, nothing after it.
+    std::fill(std::begin(wide), std::end(wide), u'#');
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(c.codePage, 0, ascii.c_str(), length, wide, 4), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(std::u16string(wide, 5), wideAscii.substr(0, 4) + u"#");
+    std::fill(std::begin(bytes), std::end(bytes), '#');
+    SetLastError(0);
+    EXPECT_EQ(WideCharToMultiByte(c.codePage, 0, wideAscii.c_str(), length, bytes, 4, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(std::string(bytes, 5), ascii.substr(0, 4) + "#");
+
+    if (!loadedBefore) { // an earlier test in this process may have needed the module
+        EXPECT_FALSE(iconvModuleLoaded(c.codePage));
+    }
+
+    // Text beyond ASCII still goes through iconv and comes back unchanged.
+    const char* accented = "caf\xe9";
+    ASSERT_EQ(MultiByteToWideChar(c.codePage, 0, accented, 4, wide, 64), 4);
+    EXPECT_EQ(WideCharToMultiByte(c.codePage, 0, wide, 4, bytes, 64, nullptr, nullptr), 4);
+    EXPECT_EQ(std::string(bytes, 4), accented);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AsciiText, ::testing::Values(
+    AsciiCase{1250}, AsciiCase{1251}, AsciiCase{1252}, AsciiCase{1253}, AsciiCase{1254}, AsciiCase{1256},
+    AsciiCase{1257}));
 
 TEST(CodePageBuffers, TooSmallFailsAfterWritingWhatFits)
 {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <iterator>
@@ -295,10 +296,45 @@ Outcome runIconv(UINT codePage, bool toWide, const char* inBytes, size_t inSize,
     return result;
 }
 
+// Windows code pages that hold no shift state and map 0x00-0x7F to ASCII one for one:
+// ASCII text converts in them without iconv, so a program that only ever handles ASCII
+// never loads the C library's conversion modules.
+bool asciiSuperset(UINT codePage)
+{
+    switch (codePage) {
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
+    case 1256:
+    case 1257: return true;
+    default: return false;
+    }
+}
+
+template <typename From> bool allAscii(std::basic_string_view<From> text)
+{
+    return std::all_of(text.begin(), text.end(), [](From unit) { return static_cast<uint32_t>(unit) < 0x80; });
+}
+
+// Copies ASCII units across, stopping where the output is full (as iconv would).
+template <typename From, typename To> Outcome copyAscii(std::basic_string_view<From> text, Output<To>& out)
+{
+    for (From unit : text) {
+        if (!out.fits(1))
+            break;
+        out.put(static_cast<To>(unit));
+    }
+    return Outcome{};
+}
+
 Outcome decode(UINT codePage, std::string_view bytes, Output<char16_t>& out, bool stopOnInvalid)
 {
     if (codePage == CP_UTF8)
         return decodeUtf8(bytes, out, stopOnInvalid);
+    if (asciiSuperset(codePage) && allAscii(bytes))
+        return copyAscii(bytes, out);
     return runIconv<char16_t>(codePage, true, bytes.data(), bytes.size(), 1, out, u'?', stopOnInvalid);
 }
 
@@ -306,6 +342,8 @@ Outcome encode(UINT codePage, std::u16string_view text, Output<char>& out, char 
 {
     if (codePage == CP_UTF8)
         return encodeUtf8(text, out, stopOnInvalid);
+    if (asciiSuperset(codePage) && allAscii(text))
+        return copyAscii(text, out);
     return runIconv<char>(codePage, false, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t),
                           sizeof(char16_t), out, defaultChar, stopOnInvalid);
 }
