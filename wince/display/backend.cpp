@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "gui_backend.h"
+#include "drawing_library.h"
 #include "headless_backend.h"
 
 namespace wince::display {
@@ -48,8 +48,10 @@ Backend& backend()
         if (!why.empty())
             report(why);
         if (std::strcmp(name, "gui") == 0) {
-            if (Backend* gui = openGuiBackend(why))
-                return gui;
+            if (const DrawingLibrary* drawing = drawingLibrary(why)) {
+                if (Backend* gui = drawing->openGuiBackend(why))
+                    return gui;
+            }
             report("the window cannot be opened: " + why);
         }
         return static_cast<Backend*>(new HeadlessBackend); // lives as long as the process

@@ -64,7 +64,7 @@ Screenshot Renderer::paint(const Scene& scene)
     return shot;
 }
 
-Screenshot paintScreen()
+Screenshot paintWindowsNow()
 {
     return Renderer::get().paint(readScene());
 }
@@ -77,7 +77,7 @@ cairo_status_t appendTo(void* closure, const unsigned char* data, unsigned int l
 }
 } // namespace
 
-bool writePng(const Screenshot& screen, const std::string& path, std::string& error)
+bool savePng(const Screenshot& screen, const std::string& path, std::string& error)
 {
     if (screen.width <= 0 || screen.height <= 0
         || screen.pixels.size() != static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height)) {

@@ -23,4 +23,8 @@ private:
     Fonts* m_fonts; // lives as long as the process, as the font map does
 };
 
+// What paintScreen and writePng do, once the drawing library is loaded.
+Screenshot paintWindowsNow();
+bool savePng(const Screenshot& screen, const std::string& path, std::string& error);
+
 } // namespace wince::display
