@@ -80,9 +80,12 @@ public:
     void getStatistics(DWORD* total, DWORD* freeBytes, DWORD* usedPercent) const;
     void printStatistics() const;
     // Usable bytes of a block, 0 for null.
-    static DWORD blockSize(const void* ptr);
+    static DWORD blockSize(const void* ptr)
+    {
+        return ptr ? static_cast<DWORD>(reinterpret_cast<const char*>(headerOf(ptr)->next) - static_cast<const char*>(ptr)) : 0;
+    }
     // The heap that owns an in-use block of some CMemHeap (null for null).
-    static CMemHeap* owner(const void* ptr);
+    static CMemHeap* owner(const void* ptr) { return ptr ? headerOf(ptr)->partition->heap : nullptr; }
     // TRUE when ptr lies inside one of this heap's partitions; safe for any pointer.
     bool contains(const void* ptr) const;
     MemHeapPartition* addPartition(size_t need, DWORD hint, MemHeapBlock** firstFree);
@@ -93,8 +96,15 @@ public:
     const MemHeapPartition* indexRoot() const { return m_indexRoot; }
 
 private:
-    static MemHeapBlock* headerOf(const void* ptr);
-    static bool isEmpty(const MemHeapPartition* partition);
+    static MemHeapBlock* headerOf(const void* ptr)
+    {
+        return reinterpret_cast<MemHeapBlock*>(static_cast<char*>(const_cast<void*>(ptr)) - MEMHEAP_BLOCK_HEADER);
+    }
+    static bool isEmpty(const MemHeapPartition* partition)
+    {
+        const MemHeapBlock* block = partition->freeHead;
+        return block && block->previous->previous == nullptr && block->next->next == nullptr;
+    }
     void takeBlock(MemHeapPartition* partition, MemHeapBlock* block, size_t need, size_t maxSeen);
     void releaseOrKeep(MemHeapPartition* partition);
     void unlinkPartition(MemHeapPartition* partition);
@@ -102,8 +112,16 @@ private:
     void* move(void* ptr, size_t oldSize, DWORD size);
     void indexInsert(MemHeapPartition* partition);
     void indexRemove(MemHeapPartition* partition);
-    void indexRefresh(MemHeapPartition* partition);
+    // Most calls leave the bound as it was; only a change walks the tree.
+    void indexRefresh(MemHeapPartition* partition)
+    {
+        const size_t bound = partition->cursor ? partition->size : partition->largest;
+        if (bound != partition->indexBound)
+            indexSetBound(partition, bound);
+    }
+    void indexSetBound(MemHeapPartition* partition, size_t bound);
     MemHeapPartition* indexFind(size_t minSize, size_t minSeq, size_t minBound) const;
+    MemHeapPartition* firstCandidate(size_t need) const;
 
     void* m_context { nullptr };
     PartitionAllocFn m_allocPartition;

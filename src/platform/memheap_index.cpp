@@ -142,11 +142,8 @@ void CMemHeap::indexRemove(MemHeapPartition* partition)
     m_indexRoot = merge(below, after);
 }
 
-void CMemHeap::indexRefresh(MemHeapPartition* partition)
+void CMemHeap::indexSetBound(MemHeapPartition* partition, size_t bound)
 {
-    const size_t bound = boundOf(partition);
-    if (bound == partition->indexBound)
-        return;
     partition->indexBound = bound;
     for (Node* node = partition; node; node = node->indexParent) {
         const size_t before = node->indexSubtreeBound;

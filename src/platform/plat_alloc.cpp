@@ -30,6 +30,24 @@ DWORD low32(const void* p)
     return static_cast<DWORD>(reinterpret_cast<uintptr_t>(p));
 }
 
+// SALMutexLock's work without its out-of-line calls: the heap locks are taken on every
+// allocation and free.
+class HeapLock {
+public:
+    explicit HeapLock(SALMutex& mutex)
+        : m_mutex(mutex)
+    {
+        m_mutex.lock();
+    }
+    ~HeapLock() { m_mutex.unlock(); }
+
+    HeapLock(const HeapLock&) = delete;
+    HeapLock& operator=(const HeapLock&) = delete;
+
+private:
+    SALMutex& m_mutex;
+};
+
 // On the device shared blocks lie at 0x42000000 and above. Linux places regions
 // anywhere, so a block is told by the heap whose partition holds it.
 bool isSharedBlock(const void* ptr)
@@ -41,7 +59,7 @@ void* allocateIn(CMemHeap* heap, SALMutex& mutex, DWORD size, DWORD hint)
 {
     if (!heap)
         return nullptr;
-    SALMutexLock guard(&mutex);
+    HeapLock guard(mutex);
     return heap->allocate(size, hint);
 }
 
@@ -199,7 +217,7 @@ void* os_mallocLocal_shared(DWORD size, DWORD flags, const char* file, int line)
         bool failed = false;
         {
             // The retry state is read and updated under the process heap's lock.
-            SALMutexLock guard(&g_processHeapMutex);
+            HeapLock guard(g_processHeapMutex);
             if (g_processHeapRetrySize == 0
                 || (size <= g_processHeapRetrySize && g_processHeapFreedSince >= PROCESS_HEAP_RETRY_FREED)) {
                 if (void* block = g_processMemHeap->allocate(size, 0)) {
@@ -223,13 +241,13 @@ void* os_mallocLocal_shared(DWORD size, DWORD flags, const char* file, int line)
 void os_free(void* ptr, const char* /*file*/, int /*line*/)
 {
     if (g_sharedMemHeap && isSharedBlock(ptr)) {
-        SALMutexLock guard(&g_sharedHeapMutex);
+        HeapLock guard(g_sharedHeapMutex);
         g_sharedMemHeap->free(ptr);
         return;
     }
     if (!g_processMemHeap)
         return; // nothing was ever allocated, so ptr can only be null
-    SALMutexLock guard(&g_processHeapMutex);
+    HeapLock guard(g_processHeapMutex);
     if (g_processHeapRetrySize != 0) {
         const DWORD usable = CMemHeap::blockSize(ptr);
         g_processHeapRetrySize = std::max(g_processHeapRetrySize, usable);
@@ -249,7 +267,7 @@ void* os_reallocLocal(void* ptr, DWORD size, const char* file, int line)
     if (!g_sharedMemHeap) {
         void* block;
         {
-            SALMutexLock guard(&g_processHeapMutex);
+            HeapLock guard(g_processHeapMutex);
             block = g_processMemHeap->reallocate(ptr, size);
         }
         if (!block) {
@@ -260,7 +278,7 @@ void* os_reallocLocal(void* ptr, DWORD size, const char* file, int line)
     }
     if (isSharedBlock(ptr)) {
         {
-            SALMutexLock guard(&g_sharedHeapMutex);
+            HeapLock guard(g_sharedHeapMutex);
             if (void* block = g_sharedMemHeap->reallocate(ptr, size))
                 return block;
         }
@@ -269,7 +287,7 @@ void* os_reallocLocal(void* ptr, DWORD size, const char* file, int line)
     } else {
         if (size < g_bigMallocBound) {
             {
-                SALMutexLock guard(&g_processHeapMutex);
+                HeapLock guard(g_processHeapMutex);
                 if (void* block = g_processMemHeap->reallocate(ptr, size))
                     return block;
             }
@@ -288,6 +306,6 @@ BOOL os_isProcessHeapBlock(const void* ptr)
 {
     if (!g_processHeapHandle || !g_processMemHeap)
         return FALSE;
-    SALMutexLock guard(&g_processHeapMutex);
+    HeapLock guard(g_processHeapMutex);
     return g_processMemHeap->contains(ptr);
 }
