@@ -140,6 +140,10 @@ MemHeapPartition* CMemHeap::addPartition(size_t need, DWORD hint, MemHeapBlock**
     }
     if (size > MAXDWORD)
         return nullptr; // the partition source takes a 32-bit size
+    if (!indexReserve()) {
+        os_debugPrintf("CMemHeap::addPartition(): no memory for the search index\n");
+        return nullptr;
+    }
     void* memory = m_allocPartition(m_context, static_cast<DWORD>(size), hint ? hint : m_defaultHint);
     if (!memory)
         return nullptr;
@@ -231,7 +235,7 @@ void* CMemHeap::allocate(DWORD size, DWORD hint)
     // The partitions in list order, smallest first, that are large enough and may hold
     // a fitting block; the index passes over the rest, which the walk would not change.
     for (MemHeapPartition* partition = firstCandidate(need); partition;
-         partition = indexFind(partition->size, partition->indexSeq + 1, need + H)) {
+         partition = indexNext(partition, need + H)) {
         MemHeapBlock* found = nullptr;
         if (need + H <= partition->largest) {
             // First fit among the measured blocks.
