@@ -30,24 +30,6 @@ DWORD low32(const void* p)
     return static_cast<DWORD>(reinterpret_cast<uintptr_t>(p));
 }
 
-// SALMutexLock's work without its out-of-line calls: the heap locks are taken on every
-// allocation and free.
-class HeapLock {
-public:
-    explicit HeapLock(SALMutex& mutex)
-        : m_mutex(mutex)
-    {
-        m_mutex.lock();
-    }
-    ~HeapLock() { m_mutex.unlock(); }
-
-    HeapLock(const HeapLock&) = delete;
-    HeapLock& operator=(const HeapLock&) = delete;
-
-private:
-    SALMutex& m_mutex;
-};
-
 // On the device shared blocks lie at 0x42000000 and above. Linux places regions
 // anywhere, so a block is told by the heap whose partition holds it.
 bool isSharedBlock(const void* ptr)
@@ -59,7 +41,7 @@ void* allocateIn(CMemHeap* heap, SALMutex& mutex, DWORD size, DWORD hint)
 {
     if (!heap)
         return nullptr;
-    HeapLock guard(mutex);
+    SALMutexLock guard(&mutex);
     return heap->allocate(size, hint);
 }
 
@@ -217,7 +199,7 @@ void* os_mallocLocal_shared(DWORD size, DWORD flags, const char* file, int line)
         bool failed = false;
         {
             // The retry state is read and updated under the process heap's lock.
-            HeapLock guard(g_processHeapMutex);
+            SALMutexLock guard(&g_processHeapMutex);
             if (g_processHeapRetrySize == 0
                 || (size <= g_processHeapRetrySize && g_processHeapFreedSince >= PROCESS_HEAP_RETRY_FREED)) {
                 if (void* block = g_processMemHeap->allocate(size, 0)) {
@@ -241,13 +223,13 @@ void* os_mallocLocal_shared(DWORD size, DWORD flags, const char* file, int line)
 void os_free(void* ptr, const char* /*file*/, int /*line*/)
 {
     if (g_sharedMemHeap && isSharedBlock(ptr)) {
-        HeapLock guard(g_sharedHeapMutex);
+        SALMutexLock guard(&g_sharedHeapMutex);
         g_sharedMemHeap->free(ptr);
         return;
     }
     if (!g_processMemHeap)
         return; // nothing was ever allocated, so ptr can only be null
-    HeapLock guard(g_processHeapMutex);
+    SALMutexLock guard(&g_processHeapMutex);
     if (g_processHeapRetrySize != 0) {
         const DWORD usable = CMemHeap::blockSize(ptr);
         g_processHeapRetrySize = std::max(g_processHeapRetrySize, usable);
@@ -267,7 +249,7 @@ void* os_reallocLocal(void* ptr, DWORD size, const char* file, int line)
     if (!g_sharedMemHeap) {
         void* block;
         {
-            HeapLock guard(g_processHeapMutex);
+            SALMutexLock guard(&g_processHeapMutex);
             block = g_processMemHeap->reallocate(ptr, size);
         }
         if (!block) {
@@ -278,7 +260,7 @@ void* os_reallocLocal(void* ptr, DWORD size, const char* file, int line)
     }
     if (isSharedBlock(ptr)) {
         {
-            HeapLock guard(g_sharedHeapMutex);
+            SALMutexLock guard(&g_sharedHeapMutex);
             if (void* block = g_sharedMemHeap->reallocate(ptr, size))
                 return block;
         }
@@ -287,7 +269,7 @@ void* os_reallocLocal(void* ptr, DWORD size, const char* file, int line)
     } else {
         if (size < g_bigMallocBound) {
             {
-                HeapLock guard(g_processHeapMutex);
+                SALMutexLock guard(&g_processHeapMutex);
                 if (void* block = g_processMemHeap->reallocate(ptr, size))
                     return block;
             }
@@ -306,6 +288,6 @@ BOOL os_isProcessHeapBlock(const void* ptr)
 {
     if (!g_processHeapHandle || !g_processMemHeap)
         return FALSE;
-    HeapLock guard(g_processHeapMutex);
+    SALMutexLock guard(&g_processHeapMutex);
     return g_processMemHeap->contains(ptr);
 }
