@@ -85,24 +85,6 @@ CMemHeap::CMemHeap(PartitionAllocFn allocPartition, PartitionFreeFn freePartitio
     PLAT_LOG(LEVEL_INFO, u"CMemHeap constructor");
 }
 
-MemHeapBlock* CMemHeap::headerOf(const void* ptr)
-{
-    return reinterpret_cast<MemHeapBlock*>(bytes(ptr) - H);
-}
-
-DWORD CMemHeap::blockSize(const void* ptr)
-{
-    if (!ptr)
-        return 0;
-    const MemHeapBlock* block = headerOf(ptr);
-    return static_cast<DWORD>(bytes(block->next) - bytes(ptr));
-}
-
-CMemHeap* CMemHeap::owner(const void* ptr)
-{
-    return ptr ? headerOf(ptr)->partition->heap : nullptr;
-}
-
 bool CMemHeap::contains(const void* ptr) const
 {
     for (const MemHeapPartition* partition = m_partitions; partition; partition = partition->next) {
@@ -110,12 +92,6 @@ bool CMemHeap::contains(const void* ptr) const
             return true;
     }
     return false;
-}
-
-bool CMemHeap::isEmpty(const MemHeapPartition* partition)
-{
-    const MemHeapBlock* block = partition->freeHead;
-    return block && block->previous->previous == nullptr && block->next->next == nullptr;
 }
 
 void CMemHeap::insertPartition(MemHeapPartition* partition)
@@ -164,6 +140,10 @@ MemHeapPartition* CMemHeap::addPartition(size_t need, DWORD hint, MemHeapBlock**
     }
     if (size > MAXDWORD)
         return nullptr; // the partition source takes a 32-bit size
+    if (!indexReserve()) {
+        os_debugPrintf("CMemHeap::addPartition(): no memory for the search index\n");
+        return nullptr;
+    }
     void* memory = m_allocPartition(m_context, static_cast<DWORD>(size), hint ? hint : m_defaultHint);
     if (!memory)
         return nullptr;
@@ -238,14 +218,24 @@ void CMemHeap::takeBlock(MemHeapPartition* partition, MemHeapBlock* block, size_
     markInUse(partition, block);
 }
 
+MemHeapPartition* CMemHeap::firstCandidate(size_t need) const
+{
+    // The list head has the lowest key: when it may hold the request, the index would
+    // answer it too, so most requests skip the tree.
+    MemHeapPartition* head = m_partitions;
+    if (head && head->size >= need + OVERHEAD && head->indexBound >= need + H)
+        return head;
+    return indexFind(need + OVERHEAD, 0, need + H);
+}
+
 void* CMemHeap::allocate(DWORD size, DWORD hint)
 {
     const size_t need = roundUp(size);
     size_t maxSeen = 0;
     // The partitions in list order, smallest first, that are large enough and may hold
     // a fitting block; the index passes over the rest, which the walk would not change.
-    for (MemHeapPartition* partition = indexFind(need + OVERHEAD, 0, need + H); partition;
-         partition = indexFind(partition->size, partition->indexSeq + 1, need + H)) {
+    for (MemHeapPartition* partition = firstCandidate(need); partition;
+         partition = indexNext(partition, need + H)) {
         MemHeapBlock* found = nullptr;
         if (need + H <= partition->largest) {
             // First fit among the measured blocks.

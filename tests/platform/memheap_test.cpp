@@ -6,6 +6,7 @@
 #include <platform.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -126,20 +127,24 @@ protected:
     void checkIndex()
     {
         std::vector<const MemHeapPartition*> inOrder;
-        std::function<size_t(const MemHeapPartition*, const MemHeapPartition*)> walk
-            = [&](const MemHeapPartition* node, const MemHeapPartition* parent) -> size_t {
-            if (!node)
+        std::function<size_t(uint32_t, uint32_t)> walk = [&](uint32_t slot, uint32_t parent) -> size_t {
+            if (slot == MEMHEAP_NO_NODE)
                 return 0;
-            EXPECT_EQ(node->indexParent, parent);
-            const size_t left = walk(node->indexLeft, node);
-            inOrder.push_back(node);
-            const size_t right = walk(node->indexRight, node);
-            const size_t bound = node->cursor ? node->size : node->largest;
-            EXPECT_EQ(node->indexBound, bound);
-            EXPECT_EQ(node->indexSubtreeBound, std::max({ bound, left, right }));
-            return node->indexSubtreeBound;
+            const MemHeapIndexNode& node = m_heap.indexNode(slot);
+            EXPECT_EQ(node.parent, parent);
+            const size_t left = walk(node.left, slot);
+            inOrder.push_back(node.partition);
+            const size_t right = walk(node.right, slot);
+            const MemHeapPartition* partition = node.partition;
+            EXPECT_EQ(partition->indexSlot, slot);
+            EXPECT_EQ(node.size, partition->size);
+            const size_t bound = partition->cursor ? partition->size : partition->largest;
+            EXPECT_EQ(node.bound, bound);
+            EXPECT_EQ(partition->indexBound, bound);
+            EXPECT_EQ(node.subtreeBound, std::max({ bound, left, right }));
+            return node.subtreeBound;
         };
-        walk(m_heap.indexRoot(), nullptr);
+        walk(m_heap.indexRoot(), MEMHEAP_NO_NODE);
         std::vector<const MemHeapPartition*> listed;
         for (const MemHeapPartition* p = m_heap.partitions(); p; p = p->next)
             listed.push_back(p);
@@ -516,6 +521,67 @@ TEST_F(MemHeapTest, RandomWorkloadKeepsLayoutContentsAndFirstFit)
         m_heap.free(p);
     }
     checkLayout();
+    EXPECT_EQ(m_heap.partitionCount(), 1u) << "only the reserve stays";
+}
+
+// Hundreds of partitions, released and added again, with now and then a request above a
+// standard partition: every allocation is the plain list walk's first fit, and the
+// statistics are the sums over the layout.
+TEST_F(MemHeapTest, ManyPartitionsFollowThePlainFirstFit)
+{
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<double> exponent(std::log(16.0), std::log(16384.0));
+    std::vector<void*> live;
+    auto allocateChecked = [&](DWORD request) {
+        const MemHeapBlock* expected = expectedChoice(request);
+        const int partitionsBefore = m_source.allocations;
+        void* p = m_heap.allocate(request, 0);
+        EXPECT_NE(p, nullptr);
+        if (expected)
+            EXPECT_EQ(p, expected + 1) << "not the first fit";
+        else
+            EXPECT_EQ(m_source.allocations, partitionsBefore + 1) << "a new partition was due";
+        live.push_back(p);
+    };
+    auto checkStatistics = [&] {
+        DWORD total = 0, freeBytes = 0, used = 0;
+        m_heap.getStatistics(&total, &freeBytes, &used);
+        size_t expectedFree = 0;
+        for (const MemHeapBlock* f : checkLayout())
+            expectedFree += totalOf(f);
+        size_t expectedTotal = 0;
+        for (const MemHeapPartition* p = m_heap.partitions(); p; p = p->next)
+            expectedTotal += p->size;
+        EXPECT_EQ(total, expectedTotal);
+        EXPECT_EQ(freeBytes, expectedFree);
+    };
+    for (int round = 0; round < 3; ++round) {
+        // Grow to a live set of some hundred partitions, churn it, then shrink it.
+        while (live.size() < 3000)
+            allocateChecked(static_cast<DWORD>(std::exp(exponent(random))));
+        for (int step = 0; step < 3000; ++step) {
+            const size_t slot = random() % live.size();
+            m_heap.free(live[slot]);
+            live[slot] = live.back();
+            live.pop_back();
+            const bool large = random() % 200 == 0;
+            allocateChecked(large ? GRANULARITY + static_cast<DWORD>(random() % (2 * GRANULARITY)) : static_cast<DWORD>(std::exp(exponent(random))));
+            if (step % 500 == 0)
+                checkStatistics();
+            ASSERT_FALSE(HasFailure());
+        }
+        EXPECT_GT(m_heap.partitionCount(), 64u) << "enough partitions to grow the index";
+        std::shuffle(live.begin(), live.end(), random);
+        while (live.size() > 200) {
+            m_heap.free(live.back());
+            live.pop_back();
+        }
+        checkStatistics();
+        ASSERT_FALSE(HasFailure());
+    }
+    for (void* p : live)
+        m_heap.free(p);
+    checkStatistics();
     EXPECT_EQ(m_heap.partitionCount(), 1u) << "only the reserve stays";
 }
 

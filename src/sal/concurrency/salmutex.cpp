@@ -67,14 +67,3 @@ BOOL SALMutex::unlock()
     LeaveCriticalSection(&m_section);
     return TRUE;
 }
-
-SALMutexLock::SALMutexLock(SALMutex* mutex)
-    : m_mutex(mutex)
-{
-    m_mutex->lock();
-}
-
-SALMutexLock::~SALMutexLock()
-{
-    m_mutex->unlock();
-}

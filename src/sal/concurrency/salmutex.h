@@ -46,8 +46,13 @@ private:
 // Holds a SALMutex for the lifetime of the guard.
 class SALMutexLock {
 public:
-    explicit SALMutexLock(SALMutex* mutex);
-    ~SALMutexLock();
+    // Inline: the allocator takes a lock on every allocation and free.
+    explicit SALMutexLock(SALMutex* mutex)
+        : m_mutex(mutex)
+    {
+        m_mutex->lock();
+    }
+    ~SALMutexLock() { m_mutex->unlock(); }
 
     SALMutexLock(const SALMutexLock&) = delete;
     SALMutexLock& operator=(const SALMutexLock&) = delete;
