@@ -146,14 +146,20 @@ int xmlGetChar(void* context, int* state)
     }
 }
 
-int xmlPutChar(int c, void* context)
+namespace {
+
+// Flushes a buffer that has reached its threshold: false when the file layer wrote short.
+inline bool makeRoom(XmlStream* stream)
 {
-    XmlStream* stream = static_cast<XmlStream*>(context);
-    if (stream->cursor >= stream->end) {
-        const DWORD pending = (DWORD)(stream->cursor - stream->buffer);
-        if (xmlFlushStream(stream) != pending)
-            return -1;
-    }
+    if (stream->cursor < stream->end)
+        return true;
+    const DWORD pending = (DWORD)(stream->cursor - stream->buffer);
+    return xmlFlushStream(stream) == pending;
+}
+
+// Encodes one character at the cursor, which the threshold leaves room for.
+inline void encode(XmlStream* stream, int c)
+{
     BYTE* out = stream->cursor;
     if (c < 0x80) {
         *out++ = (BYTE)c;
@@ -164,7 +170,7 @@ int xmlPutChar(int c, void* context)
         const int payload = c <= 0xDBFF ? (c & 0x3FF) << 10 : (c & 0x3FF);
         if (stream->pendingSurrogate < 0) {
             stream->pendingSurrogate = payload;
-            return 0;
+            return;
         }
         const int v = (stream->pendingSurrogate | payload) + 0x10000;
         stream->pendingSurrogate = -1;
@@ -183,6 +189,38 @@ int xmlPutChar(int c, void* context)
         *out++ = (BYTE)(0x80 | (c & 0x3F));
     }
     stream->cursor = out;
+}
+
+} // namespace
+
+int xmlPutChar(int c, void* context)
+{
+    XmlStream* stream = static_cast<XmlStream*>(context);
+    if (!makeRoom(stream))
+        return -1;
+    encode(stream, c);
+    return 0;
+}
+
+int xmlPutUnits(const WCHAR* units, int count, void* context)
+{
+    XmlStream* stream = static_cast<XmlStream*>(context);
+    const WCHAR* p = units;
+    const WCHAR* const last = units + count;
+    while (p < last) {
+        if (!makeRoom(stream))
+            return -1;
+        // ASCII up to the threshold goes byte for byte: below the threshold before each
+        // unit, just as xmlPutChar would find it, so no flush falls elsewhere.
+        BYTE* out = stream->cursor;
+        const long room = (long)(stream->end - out);
+        const WCHAR* const asciiEnd = p + (last - p < room ? last - p : room);
+        while (p < asciiEnd && *p < 0x80)
+            *out++ = (BYTE)*p++;
+        stream->cursor = out;
+        if (p < asciiEnd)
+            encode(stream, *p++);
+    }
     return 0;
 }
 
