@@ -16,7 +16,9 @@
 #include <pugixml.hpp>
 #include <tinyxml2.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -226,6 +228,18 @@ int memoryPutUnits(const WCHAR* units, int count, void* context)
         unsigned char* out = sink->cursor;
         const long room = (long)(sink->block + sizeof(sink->block) - 4 - out);
         const WCHAR* const asciiEnd = p + (last - p < room ? last - p : room);
+        while (asciiEnd - p >= 4) {
+            uint64_t four;
+            memcpy(&four, p, sizeof(four));
+            if (four & 0xFF80FF80FF80FF80ull)
+                break;
+            out[0] = (unsigned char)p[0];
+            out[1] = (unsigned char)p[1];
+            out[2] = (unsigned char)p[2];
+            out[3] = (unsigned char)p[3];
+            out += 4;
+            p += 4;
+        }
         while (p < asciiEnd && *p < 0x80)
             *out++ = (unsigned char)*p++;
         sink->cursor = out;

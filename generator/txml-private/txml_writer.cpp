@@ -66,9 +66,10 @@ private:
     }
     bool flush();
     // Writes s with the XML 1.0 character filter, escaping the four markup characters
-    // when asked. Stops at the end of s or, when `until` is not 0, before that unit;
-    // *walked (when asked) is the number of units passed, so s need not be measured again.
-    bool putText(const WCHAR* s, bool escape, WCHAR until = 0, int* walked = nullptr);
+    // when asked; *walked (when asked) is the length of s, so it need not be measured
+    // again.
+    bool putText(const WCHAR* s, bool escape, int* walked = nullptr);
+    int putSpecial(const WCHAR* p);
     bool putTagName(const WCHAR* name);
     bool openNode(TxmlNode* node);
     bool closeElement(TxmlNode* element);
@@ -97,19 +98,40 @@ bool Writer::flush()
     return true;
 }
 
-bool Writer::putText(const WCHAR* s, bool escape, WCHAR until, int* walked)
+// A unit that is not plain: a surrogate pair goes out whole, a lone surrogate as
+// U+FFFD, a markup character as its reference, a C0 control not at all. The units of s
+// it took, or 0 when the sink failed.
+int Writer::putSpecial(const WCHAR* p)
+{
+    const WCHAR u = *p;
+    bool ok = true;
+    int taken = 1;
+    if (u >= 0xD800) {
+        if (u <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            ok = put(u) && put(p[1]);
+            taken = 2;
+        } else {
+            ok = put(0xFFFD); // a surrogate without its partner
+        }
+    } else if (u == '&') {
+        ok = putAscii("&amp;");
+    } else if (u == '<') {
+        ok = putAscii("&lt;");
+    } else if (u == '>') {
+        ok = putAscii("&gt;");
+    } else if (u == '"') {
+        ok = putAscii("&quot;");
+    } // else a C0 control, dropped
+    return ok ? taken : 0;
+}
+
+bool Writer::putText(const WCHAR* s, bool escape, int* walked)
 {
     const unsigned char* ascii = escape ? kPlain.escaped : kPlain.raw;
-    unsigned char stopAtUntil[128];
-    if (until) {
-        // A quoted name ends at its quote, which may otherwise be plain.
-        for (int c = 0; c < 128; ++c)
-            stopAtUntil[c] = c == until ? 0 : ascii[c];
-        ascii = stopAtUntil;
-    }
     const WCHAR* p = s;
     for (;;) {
-        // The common case first: a run of units that go out as they are.
+        // The common case first: a run of units that go out as they are, copied with
+        // the buffer's position in a register.
         WCHAR* out = m_buffer + m_used;
         WCHAR* const limit = m_buffer + kBufferUnits;
         while (out < limit && isPlain(*p, ascii))
@@ -120,29 +142,12 @@ bool Writer::putText(const WCHAR* s, bool escape, WCHAR until, int* walked)
                 return false;
             continue;
         }
-        const WCHAR u = *p;
-        if (u == 0 || u == until)
+        if (*p == 0)
             break;
-        bool ok = true;
-        if (u >= 0xD800) {
-            if (u <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-                ok = put(u) && put(p[1]);
-                ++p;
-            } else {
-                ok = put(0xFFFD); // a surrogate without its partner
-            }
-        } else if (u == '&') {
-            ok = putAscii("&amp;");
-        } else if (u == '<') {
-            ok = putAscii("&lt;");
-        } else if (u == '>') {
-            ok = putAscii("&gt;");
-        } else if (u == '"') {
-            ok = putAscii("&quot;");
-        } // else a C0 control, dropped
-        if (!ok)
+        const int taken = putSpecial(p);
+        if (taken == 0)
             return false;
-        ++p;
+        p += taken;
     }
     if (walked)
         *walked = static_cast<int>(p - s);
@@ -156,7 +161,20 @@ bool Writer::putTagName(const WCHAR* name)
     if (name[0] != '"' && name[0] != '\'')
         return putText(name, false);
     const WCHAR quote = name[0];
-    return put(quote) && putText(name + 1, true, quote) && put(quote);
+    if (!put(quote))
+        return false;
+    for (const WCHAR* p = name + 1; *p && *p != quote;) {
+        if (isPlain(*p, kPlain.escaped)) {
+            if (!put(*p++))
+                return false;
+            continue;
+        }
+        const int taken = putSpecial(p);
+        if (taken == 0)
+            return false;
+        p += taken;
+    }
+    return put(quote);
 }
 
 bool Writer::openNode(TxmlNode* node)
@@ -175,7 +193,7 @@ bool Writer::openNode(TxmlNode* node)
             }
         }
         int length = 0;
-        if (!putText(string, true, 0, &length))
+        if (!putText(string, true, &length))
             return false;
         m_column += length;
         return true;
@@ -238,7 +256,7 @@ bool Writer::closeElement(TxmlNode* element)
     if (name[0] == '!' || name[0] == '?')
         return true;
     int length = 0;
-    if (!(put('<') && put('/') && putText(name, true, 0, &length) && put('>')))
+    if (!(put('<') && put('/') && putText(name, true, &length) && put('>')))
         return false;
     m_column += length + 3;
     return true;
@@ -257,6 +275,8 @@ int Writer::walk(TxmlNode* node)
     TxmlNode* const stop = node ? node->parent : nullptr;
     TxmlNode* current = node;
     while (current) {
+        // Siblings are apart in memory: ask for the next one while this one is written.
+        __builtin_prefetch(current->next);
         if (!openNode(current))
             return -1;
         if (current->kind == TXML_ELEMENT && current->firstChild) {

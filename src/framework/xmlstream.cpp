@@ -4,6 +4,7 @@
 
 #include "txml.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -215,6 +216,19 @@ int xmlPutUnits(const WCHAR* units, int count, void* context)
         BYTE* out = stream->cursor;
         const long room = (long)(stream->end - out);
         const WCHAR* const asciiEnd = p + (last - p < room ? last - p : room);
+        // Four units at a time while all four are ASCII.
+        while (asciiEnd - p >= 4) {
+            uint64_t four;
+            memcpy(&four, p, sizeof(four));
+            if (four & 0xFF80FF80FF80FF80ull)
+                break;
+            out[0] = (BYTE)p[0];
+            out[1] = (BYTE)p[1];
+            out[2] = (BYTE)p[2];
+            out[3] = (BYTE)p[3];
+            out += 4;
+            p += 4;
+        }
         while (p < asciiEnd && *p < 0x80)
             *out++ = (BYTE)*p++;
         stream->cursor = out;
