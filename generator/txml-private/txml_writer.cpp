@@ -275,8 +275,12 @@ int Writer::walk(TxmlNode* node)
     TxmlNode* const stop = node ? node->parent : nullptr;
     TxmlNode* current = node;
     while (current) {
-        // Siblings are apart in memory: ask for the next one while this one is written.
-        __builtin_prefetch(current->next);
+        // Siblings are apart in memory: ask for the one after next while this one is
+        // written (the next one was asked for a step ago, so its link is at hand).
+        if (TxmlNode* const following = current->next) {
+            __builtin_prefetch(following->next);
+            __builtin_prefetch(reinterpret_cast<char*>(following) + 64);
+        }
         if (!openNode(current))
             return -1;
         if (current->kind == TXML_ELEMENT && current->firstChild) {
