@@ -12,6 +12,8 @@ namespace {
 // effect of its own besides the sink's, so gathering is invisible: the sink sees the
 // same units in the same order and the writer stops where the sink first fails.
 constexpr int kBufferUnits = 4096;
+// Words up to this length are copied without a call.
+constexpr int kShortWord = 32;
 
 // Which units of the ASCII range go out unchanged: not C0 controls other than tab, line
 // feed and carriage return (dropped), not the terminator, and, when escaping, not the
@@ -192,10 +194,25 @@ bool Writer::openNode(TxmlNode* node)
                 m_column += 1;
             }
         }
-        int length = 0;
-        if (!putText(string, true, &length))
+        // Most words are short and plain: copied right here while the buffer surely has
+        // room; whatever else the word holds goes on through putText from where this
+        // copy stopped.
+        const WCHAR* p = string;
+        if (m_used <= kBufferUnits - kShortWord) {
+            WCHAR* out = m_buffer + m_used;
+            WCHAR* const limit = out + kShortWord;
+            while (out < limit && isPlain(*p, kPlain.escaped))
+                *out++ = *p++;
+            m_used = static_cast<int>(out - m_buffer);
+            if (*p == 0) {
+                m_column += static_cast<int>(p - string);
+                return true;
+            }
+        }
+        int rest = 0;
+        if (!putText(p, true, &rest))
             return false;
-        m_column += length;
+        m_column += static_cast<int>(p - string) + rest;
         return true;
     }
 
