@@ -1,7 +1,8 @@
 // Fuzzes the XML engine's parser and writer. Bytes become code points: below 0xF0 a
 // byte is its own code point; 0xF0 to 0xFF with the next two bytes make one up to
 // 0x10FFFF (surrogate values included, which real sources never deliver). Whatever
-// parses is written twice; both writes must agree and hold only what XML 1.0 can.
+// parses is written twice, and once more in runs; all must agree and hold only what
+// XML 1.0 can.
 #include "fuzz_device_root.h"
 #include "txml.h"
 
@@ -33,6 +34,12 @@ int nextCodePoint(void* context, int* /*state*/)
 int collect(int c, void* context)
 {
     static_cast<std::u16string*>(context)->push_back((char16_t)c);
+    return 0;
+}
+
+int collectRun(const WCHAR* units, int count, void* context)
+{
+    static_cast<std::u16string*>(context)->append(units, count);
     return 0;
 }
 
@@ -81,6 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(column >= 0);
     check(txmlWriteTree(top, &second, 0, collect) == column);
     check(first == second);
+    // Handed over in runs, the output is the same.
+    std::u16string runs;
+    check(txmlWriteTreeRuns(top, &runs, 0, collectRun) == column);
+    check(runs == first);
     checkWritable(first);
     txmlDestroyNode(top);
     return 0;

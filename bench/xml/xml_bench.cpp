@@ -3,8 +3,8 @@
 // sizes so that the growth can be read off (10x the input should take about 10x).
 //
 // txml reads UTF-8 from memory through a character source that decodes as xmlGetChar
-// does, and writes UTF-8 into memory as xmlPutChar does; "txml_file" goes through the
-// real file-backed coding layer (XmlStream over the device root).
+// does, and writes UTF-8 into memory in runs as xmlPutUnits does; "txml_file" goes
+// through the real file-backed coding layer (XmlStream over the device root).
 #include <windows.h>
 
 #include "txml.h"
@@ -16,7 +16,9 @@
 #include <pugixml.hpp>
 #include <tinyxml2.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -214,6 +216,39 @@ int memoryPutChar(int c, void* context)
     return 0;
 }
 
+// The same encoding taking runs of units, as xmlPutUnits does for the file-backed stream.
+int memoryPutUnits(const WCHAR* units, int count, void* context)
+{
+    auto* sink = static_cast<MemorySink*>(context);
+    const WCHAR* p = units;
+    const WCHAR* const last = units + count;
+    while (p < last) {
+        if (sink->cursor >= sink->block + sizeof(sink->block) - 4)
+            sink->flush();
+        unsigned char* out = sink->cursor;
+        const long room = (long)(sink->block + sizeof(sink->block) - 4 - out);
+        const WCHAR* const asciiEnd = p + (last - p < room ? last - p : room);
+        while (asciiEnd - p >= 4) {
+            uint64_t four;
+            memcpy(&four, p, sizeof(four));
+            if (four & 0xFF80FF80FF80FF80ull)
+                break;
+            out[0] = (unsigned char)p[0];
+            out[1] = (unsigned char)p[1];
+            out[2] = (unsigned char)p[2];
+            out[3] = (unsigned char)p[3];
+            out += 4;
+            p += 4;
+        }
+        while (p < asciiEnd && *p < 0x80)
+            *out++ = (unsigned char)*p++;
+        sink->cursor = out;
+        if (p < asciiEnd)
+            memoryPutChar(*p++, sink);
+    }
+    return 0;
+}
+
 TxmlNode* txmlParse(const std::string& bytes)
 {
     MemorySource source { (const unsigned char*)bytes.data(), (const unsigned char*)bytes.data() + bytes.size() };
@@ -262,7 +297,7 @@ bool txmlWriteFile(TxmlNode* top, const std::u16string& path)
     stream.prepareForWriting();
     if (!stream.file.os_wfopen(path.c_str(), u"w"))
         return false;
-    const bool written = txmlWriteTree(top, &stream, 0, xmlPutChar) >= 0;
+    const bool written = txmlWriteTreeRuns(top, &stream, 0, xmlPutUnits) >= 0;
     const DWORD pending = (DWORD)(stream.cursor - stream.buffer);
     return written && xmlFlushStream(&stream) == pending;
 }
@@ -354,7 +389,7 @@ void writeBench(benchmark::State& state, Shape shape, int scale, const std::stri
         for (auto _ : state) {
             if (engine == "txml") {
                 sink.bytes.clear();
-                if (txmlWriteTree(top, &sink, 0, memoryPutChar) < 0)
+                if (txmlWriteTreeRuns(top, &sink, 0, memoryPutUnits) < 0)
                     state.SkipWithError("txml write failed");
                 sink.flush();
                 benchmark::DoNotOptimize(sink.bytes.data());

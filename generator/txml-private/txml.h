@@ -49,6 +49,10 @@ struct TxmlNode {
 typedef int (*TxmlCharSource)(void* context, int* encodingState);
 // Character sink: 0, or a negative value when the character could not be written.
 typedef int (*TxmlCharSink)(int c, void* context);
+// Run sink: takes count UTF-16 units at once and must leave exactly what count calls of
+// the matching character sink, one per unit in order, would leave, stopping where that
+// sink would first have failed. 0, or a negative value on that failure.
+typedef int (*TxmlRunSink)(const WCHAR* units, int count, void* context);
 // Receives every message of the engine.
 typedef void (*TxmlErrorHandler)(const WCHAR* message);
 // Resolves a named entity to its code point, or -1.
@@ -79,6 +83,8 @@ TxmlNode* txmlLoadData(void* context, TxmlCharSource source);
 // Writes node and its following siblings with their subtrees; the column after the
 // last character, or -1 when the sink failed.
 int txmlWriteTree(TxmlNode* node, void* context, int column, TxmlCharSink sink);
+// The same output handed over in runs of units rather than one character per call.
+int txmlWriteTreeRuns(TxmlNode* node, void* context, int column, TxmlRunSink sink);
 
 // Formats a message (printf style, "%ls" for UTF-16 strings, "%c" for characters) and
 // hands it to g_txmlErrorHandler.

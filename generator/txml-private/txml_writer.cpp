@@ -8,11 +8,42 @@
 
 namespace {
 
+// Output is gathered here and handed to the sink a buffer at a time. The writer has no
+// effect of its own besides the sink's, so gathering is invisible: the sink sees the
+// same units in the same order and the writer stops where the sink first fails.
+constexpr int kBufferUnits = 4096;
+// Words up to this length are copied without a call.
+constexpr int kShortWord = 32;
+
+// Which units of the ASCII range go out unchanged: not C0 controls other than tab, line
+// feed and carriage return (dropped), not the terminator, and, when escaping, not the
+// four markup characters. Above ASCII only surrogates need a look.
+struct PlainUnits {
+    unsigned char raw[128] {};
+    unsigned char escaped[128] {};
+    constexpr PlainUnits()
+    {
+        for (int c = 0x20; c < 128; ++c)
+            raw[c] = escaped[c] = 1;
+        raw[0x09] = raw[0x0A] = raw[0x0D] = 1;
+        escaped[0x09] = escaped[0x0A] = escaped[0x0D] = 1;
+        for (int c : { '&', '<', '>', '"' })
+            escaped[c] = 0;
+    }
+};
+constexpr PlainUnits kPlain;
+
+inline bool isPlain(WCHAR u, const unsigned char* ascii)
+{
+    return u < 128 ? ascii[u] != 0 : static_cast<unsigned>(u - 0xD800) >= 0x800;
+}
+
 class Writer {
 public:
-    Writer(void* context, TxmlCharSink sink, int column)
+    Writer(void* context, TxmlCharSink charSink, TxmlRunSink runSink, int column)
         : m_context(context)
-        , m_sink(sink)
+        , m_charSink(charSink)
+        , m_runSink(runSink)
         , m_column(column)
     {
     }
@@ -20,79 +51,105 @@ public:
     int write(TxmlNode* node);
 
 private:
-    bool put(int c) { return m_sink(c, m_context) >= 0; }
+    bool put(WCHAR u)
+    {
+        if (m_used == kBufferUnits && !flush())
+            return false;
+        m_buffer[m_used++] = u;
+        return true;
+    }
     bool putAscii(const char* s)
     {
         for (; *s; ++s) {
-            if (!put(*s))
+            if (!put(static_cast<WCHAR>(*s)))
                 return false;
         }
         return true;
     }
+    bool flush();
     // Writes s with the XML 1.0 character filter, escaping the four markup characters
-    // when asked. Stops at the end of s or, when `until` is not 0, before that unit;
-    // *walked (when asked) is the number of units passed, so s need not be measured again.
-    bool putText(const WCHAR* s, bool escape, WCHAR until = 0, int* walked = nullptr);
+    // when asked; *walked (when asked) is the length of s, so it need not be measured
+    // again.
+    bool putText(const WCHAR* s, bool escape, int* walked = nullptr);
+    int putSpecial(const WCHAR* p);
     bool putTagName(const WCHAR* name);
     bool openNode(TxmlNode* node);
     bool closeElement(TxmlNode* element);
+    int walk(TxmlNode* node);
 
     void* m_context;
-    TxmlCharSink m_sink;
+    TxmlCharSink m_charSink;
+    TxmlRunSink m_runSink;
     int m_column;
+    int m_used = 0;
+    WCHAR m_buffer[kBufferUnits];
 };
 
-// What the writer does with each unit: pass it, escape it (markup characters), drop it
-// (C0 controls), or look at its partner (surrogates).
-constexpr unsigned char kPass = 0;
-constexpr unsigned char kEscape = 1;
-constexpr unsigned char kDrop = 2;
-constexpr unsigned char kSurrogate = 3;
-
-struct AsciiActions {
-    unsigned char table[128] {};
-    constexpr AsciiActions()
-    {
-        for (int c = 0; c < 0x20; ++c)
-            table[c] = kDrop;
-        table[0x09] = table[0x0A] = table[0x0D] = kPass;
-        for (int c : { '&', '<', '>', '"' })
-            table[c] = kEscape;
-    }
-};
-constexpr AsciiActions kAscii;
-
-bool Writer::putText(const WCHAR* s, bool escape, WCHAR until, int* walked)
+bool Writer::flush()
 {
+    const int count = m_used;
+    m_used = 0;
+    if (count == 0)
+        return true;
+    if (m_runSink)
+        return m_runSink(m_buffer, count, m_context) >= 0;
+    for (int i = 0; i < count; ++i) {
+        if (m_charSink(m_buffer[i], m_context) < 0)
+            return false;
+    }
+    return true;
+}
+
+// A unit that is not plain: a surrogate pair goes out whole, a lone surrogate as
+// U+FFFD, a markup character as its reference, a C0 control not at all. The units of s
+// it took, or 0 when the sink failed.
+int Writer::putSpecial(const WCHAR* p)
+{
+    const WCHAR u = *p;
+    bool ok = true;
+    int taken = 1;
+    if (u >= 0xD800) {
+        if (u <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            ok = put(u) && put(p[1]);
+            taken = 2;
+        } else {
+            ok = put(0xFFFD); // a surrogate without its partner
+        }
+    } else if (u == '&') {
+        ok = putAscii("&amp;");
+    } else if (u == '<') {
+        ok = putAscii("&lt;");
+    } else if (u == '>') {
+        ok = putAscii("&gt;");
+    } else if (u == '"') {
+        ok = putAscii("&quot;");
+    } // else a C0 control, dropped
+    return ok ? taken : 0;
+}
+
+bool Writer::putText(const WCHAR* s, bool escape, int* walked)
+{
+    const unsigned char* ascii = escape ? kPlain.escaped : kPlain.raw;
     const WCHAR* p = s;
-    for (; *p && *p != until; ++p) {
-        const WCHAR u = *p;
-        // The common case first: a character that goes out as it is.
-        const unsigned char action = u < 128 ? kAscii.table[u] : (u >= 0xD800 && u <= 0xDFFF) ? kSurrogate : kPass;
-        if (action == kPass || (action == kEscape && !escape)) {
-            if (!put(u))
+    for (;;) {
+        // The common case first: a run of units that go out as they are, copied with
+        // the buffer's position in a register.
+        WCHAR* out = m_buffer + m_used;
+        WCHAR* const limit = m_buffer + kBufferUnits;
+        while (out < limit && isPlain(*p, ascii))
+            *out++ = *p++;
+        m_used = static_cast<int>(out - m_buffer);
+        if (out == limit) {
+            if (!flush())
                 return false;
             continue;
         }
-        bool ok = true;
-        if (action == kDrop) {
-            continue;
-        } else if (u >= 0xD800 && u <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            ok = put(u) && put(p[1]);
-            ++p;
-        } else if (action == kSurrogate) {
-            ok = put(0xFFFD); // a surrogate without its partner
-        } else if (u == '&') {
-            ok = putAscii("&amp;");
-        } else if (u == '<') {
-            ok = putAscii("&lt;");
-        } else if (u == '>') {
-            ok = putAscii("&gt;");
-        } else {
-            ok = putAscii("&quot;");
-        }
-        if (!ok)
+        if (*p == 0)
+            break;
+        const int taken = putSpecial(p);
+        if (taken == 0)
             return false;
+        p += taken;
     }
     if (walked)
         *walked = static_cast<int>(p - s);
@@ -106,7 +163,20 @@ bool Writer::putTagName(const WCHAR* name)
     if (name[0] != '"' && name[0] != '\'')
         return putText(name, false);
     const WCHAR quote = name[0];
-    return put(quote) && putText(name + 1, true, quote) && put(quote);
+    if (!put(quote))
+        return false;
+    for (const WCHAR* p = name + 1; *p && *p != quote;) {
+        if (isPlain(*p, kPlain.escaped)) {
+            if (!put(*p++))
+                return false;
+            continue;
+        }
+        const int taken = putSpecial(p);
+        if (taken == 0)
+            return false;
+        p += taken;
+    }
+    return put(quote);
 }
 
 bool Writer::openNode(TxmlNode* node)
@@ -124,10 +194,25 @@ bool Writer::openNode(TxmlNode* node)
                 m_column += 1;
             }
         }
-        int length = 0;
-        if (!putText(string, true, 0, &length))
+        // Most words are short and plain: copied right here while the buffer surely has
+        // room; whatever else the word holds goes on through putText from where this
+        // copy stopped.
+        const WCHAR* p = string;
+        if (m_used <= kBufferUnits - kShortWord) {
+            WCHAR* out = m_buffer + m_used;
+            WCHAR* const limit = out + kShortWord;
+            while (out < limit && isPlain(*p, kPlain.escaped))
+                *out++ = *p++;
+            m_used = static_cast<int>(out - m_buffer);
+            if (*p == 0) {
+                m_column += static_cast<int>(p - string);
+                return true;
+            }
+        }
+        int rest = 0;
+        if (!putText(p, true, &rest))
             return false;
-        m_column += length;
+        m_column += static_cast<int>(p - string) + rest;
         return true;
     }
 
@@ -188,7 +273,7 @@ bool Writer::closeElement(TxmlNode* element)
     if (name[0] == '!' || name[0] == '?')
         return true;
     int length = 0;
-    if (!(put('<') && put('/') && putText(name, true, 0, &length) && put('>')))
+    if (!(put('<') && put('/') && putText(name, true, &length) && put('>')))
         return false;
     m_column += length + 3;
     return true;
@@ -196,9 +281,23 @@ bool Writer::closeElement(TxmlNode* element)
 
 int Writer::write(TxmlNode* node)
 {
+    const int column = walk(node);
+    if (column < 0 || !flush())
+        return -1;
+    return column;
+}
+
+int Writer::walk(TxmlNode* node)
+{
     TxmlNode* const stop = node ? node->parent : nullptr;
     TxmlNode* current = node;
     while (current) {
+        // Siblings are apart in memory: ask for the one after next while this one is
+        // written (the next one was asked for a step ago, so its link is at hand).
+        if (TxmlNode* const following = current->next) {
+            __builtin_prefetch(following->next);
+            __builtin_prefetch(reinterpret_cast<char*>(following) + 64);
+        }
         if (!openNode(current))
             return -1;
         if (current->kind == TXML_ELEMENT && current->firstChild) {
@@ -222,6 +321,12 @@ int Writer::write(TxmlNode* node)
 
 int txmlWriteTree(TxmlNode* node, void* context, int column, TxmlCharSink sink)
 {
-    Writer writer(context, sink, column);
+    Writer writer(context, sink, nullptr, column);
+    return writer.write(node);
+}
+
+int txmlWriteTreeRuns(TxmlNode* node, void* context, int column, TxmlRunSink sink)
+{
+    Writer writer(context, nullptr, sink, column);
     return writer.write(node);
 }

@@ -146,7 +146,7 @@ BOOL XmlFilePrivate::close()
             XML_LOG(LEVEL_ERROR, u"Cannot write %ls, error %d", _fileName.c_str(), (int)GetLastError());
             written = FALSE;
         } else {
-            const bool treeWritten = txmlWriteTree(_pTxmlDoc, &stream, 0, xmlPutChar) >= 0;
+            const bool treeWritten = txmlWriteTreeRuns(_pTxmlDoc, &stream, 0, xmlPutUnits) >= 0;
             const DWORD pending = (DWORD)(stream.cursor - stream.buffer);
             const bool flushed = treeWritten && xmlFlushStream(&stream) == pending;
             stream.file.close();

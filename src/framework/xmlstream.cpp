@@ -4,6 +4,7 @@
 
 #include "txml.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -146,14 +147,20 @@ int xmlGetChar(void* context, int* state)
     }
 }
 
-int xmlPutChar(int c, void* context)
+namespace {
+
+// Flushes a buffer that has reached its threshold: false when the file layer wrote short.
+inline bool makeRoom(XmlStream* stream)
 {
-    XmlStream* stream = static_cast<XmlStream*>(context);
-    if (stream->cursor >= stream->end) {
-        const DWORD pending = (DWORD)(stream->cursor - stream->buffer);
-        if (xmlFlushStream(stream) != pending)
-            return -1;
-    }
+    if (stream->cursor < stream->end)
+        return true;
+    const DWORD pending = (DWORD)(stream->cursor - stream->buffer);
+    return xmlFlushStream(stream) == pending;
+}
+
+// Encodes one character at the cursor, which the threshold leaves room for.
+inline void encode(XmlStream* stream, int c)
+{
     BYTE* out = stream->cursor;
     if (c < 0x80) {
         *out++ = (BYTE)c;
@@ -164,7 +171,7 @@ int xmlPutChar(int c, void* context)
         const int payload = c <= 0xDBFF ? (c & 0x3FF) << 10 : (c & 0x3FF);
         if (stream->pendingSurrogate < 0) {
             stream->pendingSurrogate = payload;
-            return 0;
+            return;
         }
         const int v = (stream->pendingSurrogate | payload) + 0x10000;
         stream->pendingSurrogate = -1;
@@ -183,6 +190,51 @@ int xmlPutChar(int c, void* context)
         *out++ = (BYTE)(0x80 | (c & 0x3F));
     }
     stream->cursor = out;
+}
+
+} // namespace
+
+int xmlPutChar(int c, void* context)
+{
+    XmlStream* stream = static_cast<XmlStream*>(context);
+    if (!makeRoom(stream))
+        return -1;
+    encode(stream, c);
+    return 0;
+}
+
+int xmlPutUnits(const WCHAR* units, int count, void* context)
+{
+    XmlStream* stream = static_cast<XmlStream*>(context);
+    const WCHAR* p = units;
+    const WCHAR* const last = units + count;
+    while (p < last) {
+        if (!makeRoom(stream))
+            return -1;
+        // ASCII up to the threshold goes byte for byte: below the threshold before each
+        // unit, just as xmlPutChar would find it, so no flush falls elsewhere.
+        BYTE* out = stream->cursor;
+        const long room = (long)(stream->end - out);
+        const WCHAR* const asciiEnd = p + (last - p < room ? last - p : room);
+        // Four units at a time while all four are ASCII.
+        while (asciiEnd - p >= 4) {
+            uint64_t four;
+            memcpy(&four, p, sizeof(four));
+            if (four & 0xFF80FF80FF80FF80ull)
+                break;
+            out[0] = (BYTE)p[0];
+            out[1] = (BYTE)p[1];
+            out[2] = (BYTE)p[2];
+            out[3] = (BYTE)p[3];
+            out += 4;
+            p += 4;
+        }
+        while (p < asciiEnd && *p < 0x80)
+            *out++ = (BYTE)*p++;
+        stream->cursor = out;
+        if (p < asciiEnd)
+            encode(stream, *p++);
+    }
     return 0;
 }
 

@@ -36,6 +36,9 @@ int xmlGetChar(void* stream, int* encodingState);
 // Character sink of txmlWriteTree: encodes UTF-16 units as UTF-8 into the buffer;
 // 0, or -1 when flushing the full buffer failed or wrote short.
 int xmlPutChar(int c, void* stream);
+// Run sink of txmlWriteTreeRuns: the units one after another as xmlPutChar takes them
+// (same bytes, same flushes); 0, or -1 at the first flush that failed.
+int xmlPutUnits(const WCHAR* units, int count, void* stream);
 // Refills the buffer from the file: 0, or -1 when nothing was read.
 int xmlFillStream(tamrix::XmlStream* stream);
 // Writes the buffered bytes and rewinds the cursor; the count the file layer reports,

@@ -3,6 +3,7 @@
 #include "xml_test_support.h"
 #include "xmlstream.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <wince/fault.h>
 
@@ -122,6 +123,72 @@ std::string encode(const std::u16string& units, bool* failed = nullptr)
     if (failed)
         *failed = !ok;
     return xml_test::readHostFile(xml_test::hostPath(kFile));
+}
+
+// The same through xmlPutUnits, runLength units per call.
+std::string encodeRuns(const std::u16string& units, size_t runLength, bool* failed = nullptr)
+{
+    XmlStream stream;
+    stream.prepareForWriting();
+    if (!stream.file.os_wfopen(kFile.c_str(), u"w")) {
+        ADD_FAILURE() << "cannot create the test file";
+        return {};
+    }
+    bool ok = true;
+    for (size_t at = 0; ok && at < units.size(); at += runLength) {
+        const size_t count = std::min(runLength, units.size() - at);
+        ok = xmlPutUnits(units.data() + at, (int)count, &stream) == 0;
+    }
+    const DWORD pending = (DWORD)(stream.cursor - stream.buffer);
+    ok = ok && xmlFlushStream(&stream) == pending;
+    stream.file.close();
+    if (failed)
+        *failed = !ok;
+    return xml_test::readHostFile(xml_test::hostPath(kFile));
+}
+
+// Texts whose wide characters fall on the flush threshold (8188 bytes) in every way.
+std::vector<std::u16string> thresholdTexts()
+{
+    std::vector<std::u16string> texts;
+    for (int before = 8180; before <= 8190; ++before) {
+        for (const std::u16string& wide : { std::u16string(u"\u00e9"), std::u16string(u"\u20ac"),
+                                            std::u16string(u"\xD83D\xDE00"), std::u16string(u"\xDE00x\xD83D") })
+            texts.push_back(std::u16string(before, u'a') + wide + std::u16string(20000, u'b') + wide);
+    }
+    return texts;
+}
+
+TEST(Encoding, RunsGiveTheBytesOfSingleUnits)
+{
+    std::vector<std::u16string> texts = thresholdTexts();
+    texts.push_back(u"");
+    texts.push_back(xml_test::repeat(u"x\u00e9\u20ac\xD83D\xDE00", 5000));
+    texts.push_back(u"a\xD83D"); // the pending surrogate is dropped either way
+    for (const std::u16string& units : texts) {
+        const std::string bytes = encode(units);
+        for (size_t runLength : { (size_t)1, (size_t)3, (size_t)4096, units.size() + 1 })
+            EXPECT_EQ(encodeRuns(units, runLength), bytes) << units.size() << " units by " << runLength;
+    }
+}
+
+TEST(Encoding, RunsFlushWhereSingleUnitsDo)
+{
+    // The second block's write fails: what reached the file is the first block, the same
+    // bytes single units leave there.
+    for (const std::u16string& units : thresholdTexts()) {
+        wince::fault::set("WriteFile", 1, ERROR_DISK_FULL);
+        bool charsFailed = false;
+        const std::string chars = encode(units, &charsFailed);
+        wince::fault::set("WriteFile", 1, ERROR_DISK_FULL);
+        bool runsFailed = false;
+        const std::string runs = encodeRuns(units, 4096, &runsFailed);
+        wince::fault::clear();
+        EXPECT_TRUE(charsFailed);
+        EXPECT_TRUE(runsFailed);
+        EXPECT_EQ(runs, chars) << units.size();
+        EXPECT_GE(chars.size(), 8188u);
+    }
 }
 
 TEST(Encoding, Utf8Forms)
