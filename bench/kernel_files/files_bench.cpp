@@ -54,7 +54,8 @@ void BM_CreateFileW_ReadFile(benchmark::State& state)
     createFileRead(state, false);
 }
 
-// The same with every name in another case: the mapping lists the folders.
+// The same with every name in another case: what the case-insensitive mapping adds once
+// the folders have been listed.
 void BM_CreateFileW_ReadFile_OtherCase(benchmark::State& state)
 {
     createFileRead(state, true);

@@ -4,11 +4,13 @@
 
 #include <folder_listing.h>
 #include <path_map.h>
+#include <respelling_cache.h>
 
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@ using wince::kernel::CePath;
 using wince::kernel::ceNameOf;
 using wince::kernel::mapCePath;
 using wince::kernel::keptListing;
+using wince::kernel::knownRespelling;
 using wince::kernel::parseCePath;
 using wince::kernel::resolveCePath;
 
@@ -190,6 +193,204 @@ TEST_F(FolderListingCache, LookupsFromManyThreadsWhileTheFolderChanges)
         reader.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(resolved(u"BUSY\\flip.TXT"), "Busy/Flip.txt (exists)");
+}
+
+// Opens in another case remember where they led; every change made behind the platform's
+// back must still show in the next open, at once.
+class RespelledOpens : public FolderListingCache {
+protected:
+    // The file's bytes through CreateFileW and ReadFile, or "error N".
+    static std::string openAndRead(const std::u16string& cePath)
+    {
+        HANDLE file = CreateFileW(cePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return "error " + std::to_string(GetLastError());
+        char buffer[64];
+        DWORD got = 0;
+        const BOOL read = ReadFile(file, buffer, sizeof buffer, &got, nullptr);
+        CloseHandle(file);
+        return read ? std::string(buffer, got) : "error " + std::to_string(GetLastError());
+    }
+    static std::u16string upper(std::u16string text)
+    {
+        for (char16_t& c : text)
+            if (c >= u'a' && c <= u'z')
+                c = static_cast<char16_t>(c - u'a' + u'A');
+        return text;
+    }
+    static bool remembered(const std::u16string& cePath)
+    {
+        CePath parsed;
+        DWORD error = 0;
+        return parseCePath(cePath, parsed, &error) && knownRespelling(parsed.relative) != nullptr;
+    }
+    static size_t openDescriptors()
+    {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    }
+};
+
+struct RespelledCase {
+    const char* name;
+    // Done behind the platform's back to the case's folder (which holds "Alpha.TXT").
+    std::function<void(const fs::path& folder)> change;
+    const char* expected; // what opening "<FOLDER>\ALPHA.TXT", all in capitals, reads
+};
+
+TEST_F(RespelledOpens, SeeEveryChangeMadeBehindTheirBack)
+{
+    const fs::path outside = deviceRoot() / "outside folder";
+    fs::create_directories(outside);
+    hostWrite(outside / "Alpha.TXT", "outside");
+    auto moveAway = [](const fs::path& f) { fs::rename(f, f.parent_path() / (f.filename().string() + " moved")); };
+    const RespelledCase cases[] = {
+        { "unchanged", [](const fs::path&) {}, "alpha" },
+        { "written to", [](const fs::path& f) { hostWrite(f / "Alpha.TXT", "written"); }, "written" },
+        { "renamed", [](const fs::path& f) { fs::rename(f / "Alpha.TXT", f / "Beta.txt"); }, "error 2" },
+        { "deleted", [](const fs::path& f) { fs::remove(f / "Alpha.TXT"); }, "error 2" },
+        { "replaced by another file",
+            [](const fs::path& f) {
+                fs::remove(f / "Alpha.TXT");
+                hostWrite(f / "alpha.txt", "other file");
+            },
+            "other file" },
+        { "exact spelling created", [](const fs::path& f) { hostWrite(f / "ALPHA.TXT", "exact"); }, "exact" },
+        { "smaller spelling created", [](const fs::path& f) { hostWrite(f / "ALPHA.txt", "smaller"); }, "smaller" },
+        { "file became a folder",
+            [](const fs::path& f) {
+                fs::remove(f / "Alpha.TXT");
+                fs::create_directory(f / "Alpha.TXT");
+            },
+            "error 5" },
+        { "file became a link inside",
+            [](const fs::path& f) {
+                hostWrite(f / "Target.txt", "target");
+                fs::remove(f / "Alpha.TXT");
+                fs::create_symlink("Target.txt", f / "Alpha.TXT");
+            },
+            "target" },
+        { "file became a link out",
+            [&](const fs::path& f) {
+                fs::remove(f / "Alpha.TXT");
+                fs::create_symlink(outside / "Alpha.TXT", f / "Alpha.TXT");
+            },
+            "error 5" },
+        { "folder renamed to the exact spelling",
+            [](const fs::path& f) { fs::rename(f, f.parent_path() / upper(f.filename().u16string())); }, "alpha" },
+        { "folder replaced",
+            [&](const fs::path& f) {
+                moveAway(f);
+                fs::create_directory(f);
+                hostWrite(f / "ALPHA.TXT", "new folder");
+            },
+            "new folder" },
+        { "folder deleted",
+            [&](const fs::path& f) { fs::remove_all(f); }, "error 3" },
+        { "exact spelling of the folder created",
+            [](const fs::path& f) {
+                const fs::path shadow = f.parent_path() / upper(f.filename().u16string());
+                fs::create_directory(shadow);
+                hostWrite(shadow / "Alpha.TXT", "shadow");
+            },
+            "shadow" },
+        { "folder became a link inside",
+            [&](const fs::path& f) {
+                moveAway(f);
+                fs::create_symlink(f.filename().string() + " moved", f);
+            },
+            "alpha" },
+        { "folder became a link out",
+            [&](const fs::path& f) {
+                moveAway(f);
+                fs::create_symlink(outside, f);
+            },
+            "error 5" },
+    };
+    // Changes long after the path was first opened, and changes within the same clock tick.
+    for (bool settled : { true, false }) {
+        int number = 0;
+        for (const auto& c : cases) {
+            const std::string folderName = (settled ? "settled " : "same tick ") + std::to_string(++number);
+            const fs::path folder = host(folderName);
+            fs::create_directory(folder);
+            hostWrite(folder / "Alpha.TXT", "alpha");
+            if (settled)
+                settle();
+            const std::u16string path = upper(ce(ceNameOf(folderName) + u"\\Alpha.txt"));
+            // Twice: the first open resolves the names, the second may reuse what it found.
+            ASSERT_EQ(openAndRead(path), "alpha") << c.name;
+            ASSERT_EQ(openAndRead(path), "alpha") << c.name;
+            if (settled && finelyStamped(folder)) {
+                EXPECT_TRUE(remembered(path)) << c.name;
+            }
+            c.change(folder);
+            EXPECT_EQ(openAndRead(path), c.expected) << c.name << (settled ? ", settled" : ", same tick");
+        }
+    }
+}
+
+// More paths and folders than are remembered: every open still reads the right file, and
+// the descriptors kept for folders stay few.
+TEST_F(RespelledOpens, StayRightAndBoundedPastWhatIsRemembered)
+{
+    constexpr int kFolders = 40;
+    constexpr int kFiles = 8;
+    for (int f = 0; f < kFolders; ++f) {
+        fs::create_directory(host("Folder " + std::to_string(f)));
+        for (int i = 0; i < kFiles; ++i)
+            hostWrite(host("Folder " + std::to_string(f) + "/File " + std::to_string(i) + ".txt"), std::to_string(f * 100 + i));
+    }
+    settle();
+    auto path = [&](int f, int i) { return upper(ce(u"Folder " + ceNameOf(std::to_string(f)) + u"\\File " + ceNameOf(std::to_string(i)) + u".txt")); };
+    const size_t before = openDescriptors();
+    int wrong = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int f = 0; f < kFolders; ++f)
+            for (int i = 0; i < kFiles; ++i)
+                wrong += openAndRead(path(f, i)) != std::to_string(f * 100 + i);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LE(openDescriptors(), before + 33); // a bounded set of folders, and fs/ itself
+    // A file renamed in one folder among many still shows.
+    fs::rename(host("Folder 7/File 3.txt"), host("Folder 7/Gone.txt"));
+    EXPECT_EQ(openAndRead(path(7, 3)), "error 2");
+    EXPECT_EQ(openAndRead(path(7, 4)), "704");
+}
+
+// Opens in another case from several threads while the host renames the file back and forth.
+TEST_F(RespelledOpens, FromManyThreadsWhileTheFolderChanges)
+{
+    fs::create_directory(host("Busy"));
+    hostWrite(host("Busy/Flip.txt"), "flip");
+    hostWrite(host("Busy/Stable.txt"), "stable");
+    settle();
+    std::atomic<bool> stop { false };
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                if (openAndRead(upper(ce(u"busy\\stable.txt"))) != "stable")
+                    ++wrong;
+                const std::string flip = openAndRead(upper(ce(u"busy\\flip.txt")));
+                if (flip != "flip" && flip != "error 2")
+                    ++wrong;
+            }
+        });
+    }
+    for (int i = 0; i < 100; ++i) {
+        fs::rename(host("Busy/Flip.txt"), host("Busy/Flop.txt"));
+        fs::rename(host("Busy/Flop.txt"), host("Busy/Flip.txt"));
+    }
+    stop = true;
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(openAndRead(upper(ce(u"busy\\flip.txt"))), "flip");
+    fs::remove(host("Busy/Flip.txt"));
+    EXPECT_EQ(openAndRead(upper(ce(u"busy\\flip.txt"))), "error 2");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <wince/files.h>
 
 #include "path_map.h"
+#include "respelling_cache.h"
 
 namespace wince::kernel {
 
@@ -95,7 +96,12 @@ std::optional<OpenedFile> openCeFile(std::u16string_view cePath, DWORD access, D
     const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
     OpenedFile opened;
-    opened.fd = openBeneath(parsed.relative, flags, 0);
+    // A spelling resolved before opens where it led, while the folders that chose its
+    // names are unchanged; anything unusual goes the long way below.
+    if (auto respelling = knownRespelling(parsed.relative))
+        opened.fd = openBeneath(respelling->hostRelative, flags, 0);
+    if (opened.fd < 0)
+        opened.fd = openBeneath(parsed.relative, flags, 0);
     opened.existed = opened.fd >= 0;
     if (opened.fd < 0) {
         if (errno != ENOENT && errno != ENOTDIR && errno != EXDEV && errno != ENOSYS && errno != ELOOP) {

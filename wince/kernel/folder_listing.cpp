@@ -27,21 +27,6 @@ std::u16string foldedName(std::u16string_view name)
     return folded;
 }
 
-struct Stamp {
-    dev_t device;
-    ino_t inode;
-    timespec modified;
-    timespec changed;
-
-    static Stamp of(const struct stat& info) { return { info.st_dev, info.st_ino, info.st_mtim, info.st_ctim }; }
-    bool operator==(const Stamp& other) const
-    {
-        return device == other.device && inode == other.inode && modified.tv_sec == other.modified.tv_sec
-            && modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec
-            && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
 int64_t nanoseconds(const timespec& time)
 {
     return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
@@ -75,12 +60,14 @@ int64_t stampMargin(const std::filesystem::path& folder, const struct stat& info
 
 class ListingCache {
 public:
-    std::shared_ptr<const FolderListing> kept(const std::filesystem::path& folder)
+    std::shared_ptr<const FolderListing> kept(const std::filesystem::path& folder, FolderStamp* stampOut)
     {
         struct stat info;
         if (stat(folder.c_str(), &info) != 0)
             return nullptr;
-        const Stamp stamp = Stamp::of(info);
+        const FolderStamp stamp = FolderStamp::of(info);
+        if (stampOut)
+            *stampOut = stamp;
         std::lock_guard lock(m_mutex);
         auto it = m_listings.find(folder.native());
         if (it == m_listings.end())
@@ -92,14 +79,18 @@ public:
         return it->second.listing;
     }
 
-    std::shared_ptr<const FolderListing> readAndKeep(const std::filesystem::path& folder)
+    std::shared_ptr<const FolderListing> readAndKeep(const std::filesystem::path& folder, bool* kept, FolderStamp* stamp)
     {
+        if (kept)
+            *kept = false;
         // The clock before the folder's times: a change after this moment gets a later time.
         timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
         struct stat info;
         if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return nullptr;
+        if (stamp)
+            *stamp = FolderStamp::of(info);
         std::shared_ptr<const FolderListing> listing = FolderListing::read(folder);
         if (!listing)
             return nullptr;
@@ -108,7 +99,9 @@ public:
             std::lock_guard lock(m_mutex);
             if (m_listings.size() >= kCapacity)
                 m_listings.clear(); // rare: a program that looks into very many folders
-            m_listings.insert_or_assign(folder.native(), Kept { Stamp::of(info), listing });
+            m_listings.insert_or_assign(folder.native(), Kept { FolderStamp::of(info), listing });
+            if (kept)
+                *kept = true;
         }
         return listing;
     }
@@ -116,7 +109,7 @@ public:
 private:
     static constexpr size_t kCapacity = 256;
     struct Kept {
-        Stamp stamp;
+        FolderStamp stamp;
         std::shared_ptr<const FolderListing> listing;
     };
     std::mutex m_mutex;
@@ -198,14 +191,21 @@ const FolderListing::Entry* FolderListing::find(std::string_view hostName, std::
     return nullptr;
 }
 
-std::shared_ptr<const FolderListing> keptListing(const std::filesystem::path& folder)
+bool FolderStamp::operator==(const FolderStamp& other) const
 {
-    return listingCache().kept(folder);
+    return device == other.device && inode == other.inode && modified.tv_sec == other.modified.tv_sec
+        && modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec
+        && changed.tv_nsec == other.changed.tv_nsec;
 }
 
-std::shared_ptr<const FolderListing> readAndKeepListing(const std::filesystem::path& folder)
+std::shared_ptr<const FolderListing> keptListing(const std::filesystem::path& folder, FolderStamp* stamp)
 {
-    return listingCache().readAndKeep(folder);
+    return listingCache().kept(folder, stamp);
+}
+
+std::shared_ptr<const FolderListing> readAndKeepListing(const std::filesystem::path& folder, bool* kept, FolderStamp* stamp)
+{
+    return listingCache().readAndKeep(folder, kept, stamp);
 }
 
 } // namespace wince::kernel

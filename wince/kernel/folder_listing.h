@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unordered_map>
 #include <vector>
@@ -41,12 +42,27 @@ private:
     std::unordered_map<std::u16string, size_t> m_byFoldedName; // the smallest spelling's index
 };
 
+// What a folder was when it was listed: while a stat of it gives the same, its entries
+// are those of the listing.
+struct FolderStamp {
+    dev_t device;
+    ino_t inode;
+    timespec modified;
+    timespec changed;
+
+    static FolderStamp of(const struct stat& info) { return { info.st_dev, info.st_ino, info.st_mtim, info.st_ctim }; }
+    bool operator==(const FolderStamp& other) const;
+};
+
 // The listing of `folder` if one is kept and the folder has not changed since it was read
-// (same device, inode, modification and change times); else null. Thread-safe.
-std::shared_ptr<const FolderListing> keptListing(const std::filesystem::path& folder);
+// (same device, inode, modification and change times); else null. *stamp gets the
+// folder's stamp. Thread-safe.
+std::shared_ptr<const FolderListing> keptListing(const std::filesystem::path& folder, FolderStamp* stamp = nullptr);
 
 // Reads `folder` and keeps the listing when its times are old enough for a later change
-// to show in them; null when it cannot be listed. Thread-safe.
-std::shared_ptr<const FolderListing> readAndKeepListing(const std::filesystem::path& folder);
+// to show in them (*kept tells which, *stamp gets the folder's stamp); null when it cannot
+// be listed. Thread-safe.
+std::shared_ptr<const FolderListing> readAndKeepListing(
+    const std::filesystem::path& folder, bool* kept = nullptr, FolderStamp* stamp = nullptr);
 
 } // namespace wince::kernel

@@ -2,6 +2,7 @@
 #include "path_map.h"
 
 #include "folder_listing.h"
+#include "respelling_cache.h"
 
 #include <array>
 #include <atomic>
@@ -223,6 +224,11 @@ std::optional<MappedPath> resolveCePath(const CePath& path, DWORD* error)
     MappedPath mapped;
     mapped.host = fsRootHost();
     mapped.exists = true;
+    // What an open of this spelling may reuse: the host spelling and the kept listings
+    // that chose it, as long as no link is on the way.
+    std::string hostRelative;
+    std::vector<ListingUsed> listingsUsed; // by increasing depth
+    bool rememberable = true;
     const auto components = path.components();
     const size_t count = components.size();
     for (size_t index = 0; index < count; ++index) {
@@ -232,28 +238,38 @@ std::optional<MappedPath> resolveCePath(const CePath& path, DWORD* error)
         bool found = false;
         EntryKind kind = EntryKind::Other;
         struct stat info;
-        if (auto listing = keptListing(mapped.host)) {
+        FolderStamp stamp;
+        if (auto listing = keptListing(mapped.host, &stamp)) {
             // The folder is unchanged since it was listed: its listing answers.
             const FolderListing::Entry* entry = listing->find(name, ceNameOf(name));
             candidate = mapped.host / (entry ? std::string_view(entry->hostName) : name);
             found = entry != nullptr;
-            if (entry)
+            if (entry) {
                 kind = entry->kind;
+                if (entry->hostName != name)
+                    listingsUsed.push_back({ index, stamp });
+            }
         } else {
             candidate = mapped.host / name;
             found = lstat(candidate.c_str(), &info) == 0;
             if (!found) {
                 // The exact spelling is the common case; only then list the folder.
-                auto listing = readAndKeepListing(mapped.host);
+                bool kept = false;
+                auto listing = readAndKeepListing(mapped.host, &kept, &stamp);
                 if (const FolderListing::Entry* entry = listing ? listing->find(name, ceNameOf(name)) : nullptr) {
                     candidate = mapped.host / entry->hostName;
                     found = lstat(candidate.c_str(), &info) == 0;
+                    if (kept)
+                        listingsUsed.push_back({ index, stamp });
+                    else
+                        rememberable = false;
                 }
             }
             if (found)
                 kind = entryKindOf(info.st_mode);
         }
         if (found && kind == EntryKind::Link) {
+            rememberable = false;
             if (!linkStaysInside(candidate)) {
                 *error = ERROR_ACCESS_DENIED;
                 return std::nullopt;
@@ -262,6 +278,9 @@ std::optional<MappedPath> resolveCePath(const CePath& path, DWORD* error)
             if (found)
                 kind = entryKindOf(info.st_mode);
         }
+        if (!hostRelative.empty())
+            hostRelative += '/';
+        hostRelative += candidate.filename().native();
         mapped.host = std::move(candidate);
         if (last) {
             mapped.exists = found;
@@ -274,6 +293,8 @@ std::optional<MappedPath> resolveCePath(const CePath& path, DWORD* error)
         *error = ERROR_PATH_NOT_FOUND; // the device has no file system at all
         return std::nullopt;
     }
+    if (rememberable && mapped.exists && !listingsUsed.empty())
+        rememberRespelling(path.relative, hostRelative, listingsUsed);
     return mapped;
 }
 
@@ -307,27 +328,34 @@ std::u16string cePathOf(const std::filesystem::path& hostPath)
     return ce.empty() ? std::u16string(u"\\") : ce;
 }
 
-int openBeneath(const std::string& relative, int flags, mode_t mode)
+int fsRootDescriptor()
 {
     // fs/ stays open for the process: every open resolves beneath it in one system call.
     static std::atomic<int> rootFd { -1 };
+    int root = rootFd.load(std::memory_order_acquire);
+    if (root >= 0)
+        return root;
+    int fd = open(fsRootHost().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int expected = -1;
+    if (!rootFd.compare_exchange_strong(expected, fd, std::memory_order_acq_rel)) {
+        close(fd);
+        fd = expected;
+    }
+    return fd;
+}
+
+int openBeneath(const std::string& relative, int flags, mode_t mode)
+{
     static std::atomic<bool> unsupported { false };
     if (unsupported.load(std::memory_order_relaxed)) {
         errno = ENOSYS;
         return -1;
     }
-    int root = rootFd.load(std::memory_order_acquire);
-    if (root < 0) {
-        int fd = open(fsRootHost().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        int expected = -1;
-        if (!rootFd.compare_exchange_strong(expected, fd, std::memory_order_acq_rel)) {
-            close(fd);
-            fd = expected;
-        }
-        root = fd;
-    }
+    const int root = fsRootDescriptor();
+    if (root < 0)
+        return -1;
     open_how how {};
     how.flags = static_cast<unsigned long long>(flags) | O_CLOEXEC;
     how.mode = (flags & O_CREAT) ? mode : 0;

@@ -56,6 +56,9 @@ bool linkStaysInside(const std::filesystem::path& host);
 // fs/ as an absolute host path.
 const std::filesystem::path& fsRootHost();
 
+// fs/ opened once for the process (O_PATH), or -1 when it cannot be opened.
+int fsRootDescriptor();
+
 // Opens `relative` (exact spelling) beneath fs/, refusing to follow anything out of it.
 // -1 with errno: ENOSYS when the host kernel cannot do it, EXDEV for a way out.
 int openBeneath(const std::string& relative, int flags, mode_t mode);
