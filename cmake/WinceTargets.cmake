@@ -10,9 +10,16 @@ function(wince_shared_library target)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
 endfunction()
 
-# A GoogleTest executable registered with CTest: wince_test(name SOURCES ... LIBS ...)
+# How CTest runs the GoogleTest executables: 0, each test in a process of its own; N, each
+# executable in N shards, each shard's tests in one process. Under the sanitizers a process
+# costs far more to start than most tests take, so their presets run shards.
+set(WINCE_TEST_SHARDS 0 CACHE STRING "Shards per test executable (0: one process per test)")
+
+# A GoogleTest executable registered with CTest: wince_test(name [ISOLATED] SOURCES ... LIBS ...)
+# ISOLATED: its tests rely on a process of their own (state kept in the process across
+# tests), so they never share one.
 function(wince_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "ISOLATED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   wince_strict(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
@@ -22,6 +29,17 @@ function(wince_test name)
   # Leaks and hand-overs inside system libraries are named in tests/support/*.supp.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "env;WINCE_DISPLAY=headless;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/tsan.supp;WINCE_SAMPLE_ROOT=${WINCE_SAMPLE_ROOT};WINCE_SOURCE_DIR=${CMAKE_SOURCE_DIR};WINCE_BIN_DIR=${CMAKE_BINARY_DIR}/bin;WINCE_LIB_DIR=${CMAKE_BINARY_DIR}/lib")
+  if(WINCE_TEST_SHARDS GREATER 0 AND NOT T_ISOLATED)
+    math(EXPR last "${WINCE_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}/shard${shard} COMMAND ${name} --gtest_also_run_disabled_tests
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      # A shard runs many tests: its time limit is the sum of theirs, not one test's.
+      set_tests_properties(${name}/shard${shard} PROPERTIES TIMEOUT 1800
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${WINCE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+    return()
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
