@@ -149,23 +149,8 @@ BOOL PhoneBook::FetchPhones()
 {
     if (m_pPhones)
         return TRUE;
-    if (!theKavren.KAVREN_GetPhoneList)
-        return FALSE;
-    int nFirst = 0;
-    theKavren.KAVREN_GetPhoneList(nullptr, &nFirst);
-    auto* pPhones = static_cast<KAVREN_PHONE_INFO*>(AllocateRecords(nFirst, sizeof(KAVREN_PHONE_INFO)));
-    if (!pPhones)
-        return FALSE;
-    int nSecond = nFirst;
-    theKavren.KAVREN_GetPhoneList(pPhones, &nSecond);
-    int nCount = RecordsToRead(nFirst, nSecond);
-    if (nCount == 0) {
-        std::free(pPhones);
-        return FALSE;
-    }
-    m_pPhones = pPhones;
-    m_nPhones = nCount;
-    return TRUE;
+    m_pPhones = ReadRecordArray<KAVREN_PHONE_INFO>(theKavren.KAVREN_GetPhoneList, m_nPhones);
+    return m_pPhones != nullptr;
 }
 
 void PhoneBook::AddUniqueLine(const WCHAR* pField, int& nInserted)
