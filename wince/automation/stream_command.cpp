@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include <wince/hex_digit.h>
+
 namespace wince::automation {
 
 namespace {
@@ -27,17 +29,6 @@ std::optional<uint32_t> readNumber(const std::string& text)
     return value;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A transfer in hex: pairs of digits, at least one byte.
 std::optional<std::vector<uint8_t>> readHex(const std::string& text)
 {
@@ -45,7 +36,7 @@ std::optional<std::vector<uint8_t>> readHex(const std::string& text)
         return std::nullopt;
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < text.size(); i += 2) {
-        int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+        int high = wince::hexDigit(text[i]), low = wince::hexDigit(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.push_back(static_cast<uint8_t>(high << 4 | low));

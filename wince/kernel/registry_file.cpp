@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <wince/codepage.h>
+#include <wince/hex_digit.h>
 #include <wince/registry.h>
 
 namespace wince::kernel::reg {
@@ -33,17 +34,6 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // 1 to 8 hex digits, nothing else.
 bool parseHexNumber(std::string_view text, DWORD& out)
 {
@@ -51,7 +41,7 @@ bool parseHexNumber(std::string_view text, DWORD& out)
         return false;
     out = 0;
     for (char c : text) {
-        int digit = hexDigit(c);
+        int digit = wince::hexDigit(c);
         if (digit < 0)
             return false;
         out = (out << 4) | static_cast<DWORD>(digit);

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include <wince/hex_digit.h>
+
 namespace kavren {
 
 namespace {
@@ -30,17 +32,6 @@ std::optional<unsigned long long> number(const std::string& text, unsigned long 
     if (first == last || problem != std::errc() || end != last || value > limit)
         return std::nullopt;
     return value;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 template <typename T> std::optional<T> fail(std::string& error, const char* usage)
@@ -72,8 +63,8 @@ std::optional<std::vector<uint8_t>> parseHexBytes(const std::string& text)
     std::vector<uint8_t> bytes;
     bytes.reserve(text.size() / 2);
     for (size_t at = 0; at < text.size(); at += 2) {
-        int high = hexDigit(text[at]);
-        int low = hexDigit(text[at + 1]);
+        int high = wince::hexDigit(text[at]);
+        int low = wince::hexDigit(text[at + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.push_back(static_cast<uint8_t>(high * 16 + low));
