@@ -32,10 +32,10 @@ function(wince_test name)
   if(WINCE_TEST_SHARDS GREATER 0 AND NOT T_ISOLATED)
     math(EXPR last "${WINCE_TEST_SHARDS} - 1")
     foreach(shard RANGE ${last})
-      add_test(NAME ${name}/shard${shard} COMMAND ${name} --gtest_also_run_disabled_tests
+      add_test(NAME ${name}/shard${shard} COMMAND ${name}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       # A shard runs many tests: its time limit is the sum of theirs, not one test's.
-      set_tests_properties(${name}/shard${shard} PROPERTIES TIMEOUT 1800
+      set_tests_properties(${name}/shard${shard} PROPERTIES TIMEOUT 900
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${WINCE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
     return()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,13 @@ protected:
         return posted;
     }
     void pump() { vt::pumpUntil([] { return false; }, 30); }
+    // Every message posted so far, however many: the posters have stopped.
+    static void drainQueue()
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
 
     CPostTarget m_target;
     HWND m_first = nullptr;
@@ -103,7 +111,11 @@ TEST_F(PostTargetTest, WithdrawingWhileLibraryThreadsPostIsSafe)
                 if (m_target.Post(kStatus, 1, 0))
                     ++posted;
         });
-    vt::pumpUntil([&] { return posted.load() > 50; });
+    // Waited for without pumping: the posters outrun any drain, and the queue is read after.
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (posted.load() <= 50 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(posted.load(), 50);
     m_target.Withdraw(m_first);
     int atWithdrawal = posted.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -111,7 +123,7 @@ TEST_F(PostTargetTest, WithdrawingWhileLibraryThreadsPostIsSafe)
     for (auto& t : threads)
         t.join();
     EXPECT_LE(posted.load(), atWithdrawal + 4) << "at most the posts already under way";
-    pump();
+    drainQueue();
     EXPECT_EQ(static_cast<int>(g_seen.size()), posted.load());
 }
 

@@ -58,7 +58,8 @@ inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        // Bounded too: threads that post faster than this drains must not hold it here.
+        while (std::chrono::steady_clock::now() <= end && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
