@@ -269,6 +269,29 @@ TEST_F(AutomationSystem, TheCaptionOkButtonEndsWithIdOk)
     EXPECT_EQ(program.reap(), 1);
 }
 
+// A box is listed, and can be answered, only once its buttons exist: a script that
+// answers the moment a box shows never finds one half built.
+TEST_F(AutomationSystem, ABoxIsListedOnlyOnceItCanBeAnswered)
+{
+    SampleProgram program(m_root);
+    ASSERT_TRUE(program.waitForWindow("Sample").isObject());
+    wince::automation::Client client(program.socket());
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(client.click("Sample", 1000).ok);
+        std::vector<Json> open;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (open.empty() && std::chrono::steady_clock::now() < end)
+            open = client.boxes().lines;
+        ASSERT_EQ(open.size(), 1u);
+        wince::automation::Result answered = client.answer(open[0]["box"].asString());
+        ASSERT_TRUE(answered.ok) << answered.error;
+        ASSERT_TRUE(client.idle(20000).ok);
+    }
+    EXPECT_EQ(program.ctl({ "close", "Sample" }).status, 0);
+    EXPECT_EQ(program.reap(), 2);
+}
+
 TEST_F(AutomationSystem, RefusalsAreReportedAsErrors)
 {
     SampleProgram program(m_root);

@@ -333,7 +333,7 @@ Reply boxesCommand()
     for (HWND top : system.topLevel) {
         Window* w = system.find(top);
         MessageBoxState* box = w ? w->messageBox() : nullptr;
-        if (!box || w->destroying || box->ended)
+        if (!box || !box->built || w->destroying || box->ended)
             continue;
         JsonObject json;
         json.add("box", handleText(top));
@@ -381,7 +381,7 @@ Reply answerCommand(const std::string& boxName, const std::string& button)
         for (HWND top : system.topLevel) {
             Window* w = system.find(top);
             MessageBoxState* state = w ? w->messageBox() : nullptr;
-            if (!state || w->destroying || state->ended)
+            if (!state || !state->built || w->destroying || state->ended)
                 continue;
             if (byHandle ? reinterpret_cast<HWND>(handle) == top : (w->text == text || state->text == text)) {
                 box = w;

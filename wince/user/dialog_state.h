@@ -26,6 +26,7 @@ struct DialogState {
 struct MessageBoxState final : DialogState {
     UINT style = 0; // the MB_ flags MessageBoxW was given
     std::u16string text;
+    bool built = false; // its buttons exist: it can be answered
 };
 
 } // namespace wince::user

@@ -35,8 +35,13 @@ std::vector<ButtonSpec> buttonsFor(UINT type)
 
 INT_PTR boxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
 {
-    if (message == WM_INITDIALOG)
+    if (message == WM_INITDIALOG) {
+        auto& system = WindowSystem::get();
+        std::lock_guard guard(system.lock);
+        if (Window* w = system.find(hwnd); w && w->messageBox())
+            w->messageBox()->built = true;
         return TRUE;
+    }
     if (message != WM_COMMAND)
         return FALSE;
     int id = LOWORD(wParam);
@@ -121,7 +126,7 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
     box->style = uType;
     box->text = text;
     INT_PTR pressed = runModal(nullptr, tmpl, owner, boxProc, 0, std::move(box), [&](Window& w) {
-        w.text = caption; // listed as a box from here on: never without its caption
+        w.text = caption; // set before any listing can see the box
         w.dialog->templateId = -1;
     });
     return pressed < 0 ? 0 : static_cast<int>(pressed);
