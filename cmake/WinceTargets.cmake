@@ -23,6 +23,11 @@ function(wince_test name)
   add_executable(${name} ${T_SOURCES})
   wince_strict(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Test code is most of the compile time and none of the run time: its files compile
+  # eight to a unit and unoptimised (the code under test keeps its own flags).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE -O0)
   # Tests learn where the build put things from the environment; gtest_discover_tests
   # cannot carry a list-valued ENVIRONMENT, so the variables come in through env(1).
   # Tests run headless, on a desktop too; the display tests ask for a window themselves.

@@ -9,9 +9,9 @@ namespace {
 
 using vts::Vantorel;
 
-const char* const kPhone = "06:05:04:03:02:01";
+const char* const kDunPhone = "06:05:04:03:02:01";
 const int kDunTemplate = 134;
-const int kGetCountry = 3, kGetProvider = 4, kList = 1038, kDail = 1023, kHangUp = 1025;
+const int kDunGetCountry = 3, kDunGetProvider = 4, kDunList = 1038, kDunDail = 1023, kDunHangUp = 1025;
 
 // The program with the stack started and the phone connected over hands-free, so that
 // "DUN" is enabled and the phone is the current device.
@@ -19,7 +19,7 @@ void connectPhone(Vantorel& app)
 {
     ASSERT_FALSE(app.waitForMainDialog().empty());
     app.click(1000);
-    app.simOk(std::string("fire connect 1 ") + kPhone + " 1 wait");
+    app.simOk(std::string("fire connect 1 ") + kDunPhone + " 1 wait");
     app.idle();
     ASSERT_TRUE(app.enabled(1031));
 }
@@ -45,9 +45,9 @@ protected:
         EXPECT_EQ(m_app.quit(), 0);
     }
     void click(int id) { m_app.clickIn(m_dun, id); }
-    void select(int index) { m_app.selectIn(m_dun, kList, index); }
-    std::vector<vts::Line> lines() const { return m_app.linesOf(m_dun, kList); }
-    std::vector<std::string> texts() const { return m_app.lineTextsOf(m_dun, kList); }
+    void select(int index) { m_app.selectIn(m_dun, kDunList, index); }
+    std::vector<vts::Line> lines() const { return m_app.linesOf(m_dun, kDunList); }
+    std::vector<std::string> texts() const { return m_app.lineTextsOf(m_dun, kDunList); }
 
     Vantorel m_app;
     std::string m_dun;
@@ -59,7 +59,7 @@ TEST(VantorelDialUpOpening, DropsAnUpHandsFreeLinkFirst)
         const char* isConnected; // KAVREN_IsConnected's scripted result
         std::vector<std::string> calls;
     };
-    const std::string addr = std::string("addr=") + kPhone;
+    const std::string addr = std::string("addr=") + kDunPhone;
     const Case cases[] = {
         { "1", { "KAVREN_IsConnected(" + addr + ", service=1)", "KAVREN_Disconnect(" + addr + ", service=1)" } },
         // Only the low byte counts.
@@ -78,13 +78,13 @@ TEST(VantorelDialUpOpening, DropsAnUpHandsFreeLinkFirst)
         EXPECT_EQ(app.callsSince(mark), c.calls);
         EXPECT_EQ(app.window(dun)["caption"].asString(), "DUN");
         const std::map<int, std::string> captions = {
-            { kGetCountry, "GetCountry" }, { kGetProvider, "GetProvider" }, { kDail, "Dail" }, { kHangUp, "HangUp" }
+            { kDunGetCountry, "GetCountry" }, { kDunGetProvider, "GetProvider" }, { kDunDail, "Dail" }, { kDunHangUp, "HangUp" }
         };
         auto controls = app.controlsOf(dun);
         for (const auto& [id, text] : captions)
             EXPECT_EQ(controls[id]["text"].asString(), text) << id;
-        EXPECT_EQ(controls[kList]["class"].asString(), "LISTBOX");
-        EXPECT_EQ(controls[kList]["lines"].size(), 0u);
+        EXPECT_EQ(controls[kDunList]["class"].asString(), "LISTBOX");
+        EXPECT_EQ(controls[kDunList]["lines"].size(), 0u);
         app.close(dun);
         ASSERT_TRUE(app.waitForWindowGone(kDunTemplate));
         EXPECT_EQ(app.quit(), 0);
@@ -94,7 +94,7 @@ TEST(VantorelDialUpOpening, DropsAnUpHandsFreeLinkFirst)
 TEST_F(DialUp, CountriesAreListedSortedWithTheirIdsAndNamelessOnesLeftOut)
 {
     unsigned long mark = m_app.journalMark();
-    click(kGetCountry);
+    click(kDunGetCountry);
     EXPECT_EQ(m_app.callsSince(mark), (std::vector<std::string> { "KAVREN_DUNGetCountry(items=null, count=*0)",
                                                                    "KAVREN_DUNGetCountry(items=buffer, count=*4)" }));
     auto listed = lines();
@@ -104,18 +104,18 @@ TEST_F(DialUp, CountriesAreListedSortedWithTheirIdsAndNamelessOnesLeftOut)
         EXPECT_EQ(listed[i].text, expected[i].first);
         EXPECT_EQ(listed[i].data, expected[i].second) << listed[i].text;
     }
-    EXPECT_TRUE(m_app.enabledIn(m_dun, kGetCountry));
+    EXPECT_TRUE(m_app.enabledIn(m_dun, kDunGetCountry));
     // Asked again, the list holds the countries once.
-    click(kGetCountry);
+    click(kDunGetCountry);
     EXPECT_EQ(texts(), (std::vector<std::string> { "China", "Germany", "United States" }));
 }
 
 TEST_F(DialUp, ProvidersOfTheSelectedCountryReplaceTheCountries)
 {
-    click(kGetCountry);
+    click(kDunGetCountry);
     select(1); // Germany, id 49
     unsigned long mark = m_app.journalMark();
-    click(kGetProvider);
+    click(kDunGetProvider);
     EXPECT_EQ(m_app.callsSince(mark),
               (std::vector<std::string> { "KAVREN_DUNGetProvider(country=49, items=null, count=*0)",
                                           "KAVREN_DUNGetProvider(country=49, items=buffer, count=*2)" }));
@@ -135,18 +135,18 @@ TEST_F(DialUp, DailHandsTheProvidersFiveParametersToTheLibrary)
     };
     for (const Case& c : { Case { "0", "INTERNET OK" }, Case { "1", "INTERNET error!" }, Case { "11", "INTERNET error!" } }) {
         SCOPED_TRACE(c.connectResult);
-        click(kGetCountry);
+        click(kDunGetCountry);
         select(0);
-        click(kGetProvider);
+        click(kDunGetProvider);
         select(0); // China Mobile, 8601
         m_app.simOk(std::string("result DUNConnect ") + c.connectResult);
         unsigned long mark = m_app.journalMark();
-        click(kDail);
+        click(kDunDail);
         EXPECT_EQ(m_app.callsSince(mark),
                   (std::vector<std::string> {
                       "KAVREN_DUNGetParams(provider=8601, dialNumber=buffer, userName=buffer, password=buffer, "
                       "reserved=buffer, initCommand=buffer)",
-                      std::string("KAVREN_DUNConnect(addr=") + kPhone
+                      std::string("KAVREN_DUNConnect(addr=") + kDunPhone
                           + ", dialNumber=\"*99***1#\", userName=\"card\", password=buffer, reserved=\"\", "
                             "initCommand=\"AT+CGDCONT=1\")" }));
         auto open = m_app.boxes();
@@ -165,9 +165,9 @@ TEST_F(DialUp, HangUpDisconnectsTheDialUpServiceAndSaysHowItWent)
         SCOPED_TRACE(result);
         m_app.simOk(std::string("result Disconnect ") + result);
         unsigned long mark = m_app.journalMark();
-        click(kHangUp);
+        click(kDunHangUp);
         EXPECT_EQ(m_app.callsSince(mark),
-                  std::vector<std::string> { std::string("KAVREN_Disconnect(addr=") + kPhone + ", service=3)" });
+                  std::vector<std::string> { std::string("KAVREN_Disconnect(addr=") + kDunPhone + ", service=3)" });
         auto seen = m_app.answerBox();
         ASSERT_TRUE(seen);
         EXPECT_EQ(seen->first, box);
@@ -185,13 +185,13 @@ TEST_F(DialUp, NothingReachesTheLibraryWithoutTheRightSelection)
         int button;
     };
     const Step steps[] = {
-        { "Dail before any list", [] {}, kDail },
-        { "GetProvider before any list", [] {}, kGetProvider },
-        { "GetProvider with no line selected", [&] { click(kGetCountry); }, kGetProvider },
-        { "Dail with a country selected", [&] { click(kGetCountry); select(0); }, kDail },
-        { "Dail with no line selected", [&] { click(kGetCountry); select(0); click(kGetProvider); }, kDail },
-        { "GetProvider with a provider selected", [&] { click(kGetCountry); select(0); click(kGetProvider); select(1); },
-          kGetProvider },
+        { "Dail before any list", [] {}, kDunDail },
+        { "GetProvider before any list", [] {}, kDunGetProvider },
+        { "GetProvider with no line selected", [&] { click(kDunGetCountry); }, kDunGetProvider },
+        { "Dail with a country selected", [&] { click(kDunGetCountry); select(0); }, kDunDail },
+        { "Dail with no line selected", [&] { click(kDunGetCountry); select(0); click(kDunGetProvider); }, kDunDail },
+        { "GetProvider with a provider selected", [&] { click(kDunGetCountry); select(0); click(kDunGetProvider); select(1); },
+          kDunGetProvider },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -209,19 +209,19 @@ TEST_F(DialUp, ACountOfZeroIsAnEmptyList)
 {
     m_app.simOk("output DUNGetCountry");
     unsigned long mark = m_app.journalMark();
-    click(kGetCountry);
+    click(kDunGetCountry);
     EXPECT_EQ(m_app.callsSince(mark), std::vector<std::string> { "KAVREN_DUNGetCountry(items=null, count=*0)" });
     EXPECT_TRUE(texts().empty()) << "no \"reading file....\" is left behind";
-    EXPECT_TRUE(m_app.enabledIn(m_dun, kGetCountry));
+    EXPECT_TRUE(m_app.enabledIn(m_dun, kDunGetCountry));
 
     m_app.simOk("output DUNGetCountry \"86|China\"");
     m_app.simOk("output DUNGetProvider");
-    click(kGetCountry);
+    click(kDunGetCountry);
     select(0);
-    click(kGetProvider);
+    click(kDunGetProvider);
     EXPECT_TRUE(texts().empty());
     mark = m_app.journalMark();
-    click(kDail);
+    click(kDunDail);
     EXPECT_TRUE(m_app.callsSince(mark).empty());
 }
 
@@ -230,7 +230,7 @@ TEST_F(DialUp, UnterminatedNamesAreReadToTheirFieldsEnd)
 {
     m_app.simOk("output DUNGetCountry \"7|Russia\"");
     m_app.simOk("switch unterminated DUNGetCountry on");
-    click(kGetCountry);
+    click(kDunGetCountry);
     auto listed = lines();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].text.size(), 64u);

@@ -187,7 +187,10 @@ TEST_F(StressTest, AfterTheStopsLimitTheButtonWaitsForTheThread)
     m_app->simOk("release Init");
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(log(), cycles(1, 1));
-    m_app->clickIn(m_test, kOnOff);
+    // On this clock a running test posts a line every few milliseconds, so the program is
+    // never idle for long: the start is posted and seen on the button.
+    m_app->post(m_test, kOnOff);
+    ASSERT_TRUE(vts::until([&] { return button() == "Cancle"; }, 20000));
     ASSERT_TRUE(waitForLines(6));
     m_app->clickIn(m_test, kOnOff);
     ASSERT_TRUE(waitForIdle());
@@ -226,7 +229,9 @@ TEST_F(StressTest, StartIsRefusedWhileAnEarlierTestsThreadLives)
     ASSERT_TRUE(vts::until([&] { return stackCalls(mark).size() == 1; }, 20000));
     EXPECT_EQ(stackCalls(mark)[0].name, "KAVREN_UnInit");
     EXPECT_TRUE(log().empty()) << "the old thread's lines go nowhere";
-    // Once the old thread has ended, OnOff starts a test of this dialog.
+    // Once the old thread has ended, OnOff starts a test of this dialog. Its Init is held
+    // until the start is seen, so the program is idle after each press.
+    m_app->simOk("hold Init");
     ASSERT_TRUE(vts::until(
         [&] {
             if (button() == "OnOff")
@@ -234,6 +239,8 @@ TEST_F(StressTest, StartIsRefusedWhileAnEarlierTestsThreadLives)
             return button() == "Cancle";
         },
         20000));
+    ASSERT_TRUE(waitForHeldInit());
+    m_app->simOk("release Init");
     ASSERT_TRUE(waitForLines(2));
     EXPECT_EQ(log()[0], "Initing...");
     EXPECT_EQ(log()[1], "Init Suc(nCount = 1)");

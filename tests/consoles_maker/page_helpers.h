@@ -53,4 +53,11 @@ inline std::string answerBoxText(const Sorvane& app)
     return box ? box->first : std::string();
 }
 
+// The main page reports the link the button brought up in a box of its own.
+inline void acceptConnectionBox(const Sorvane& app, const std::string& service)
+{
+    app.waitForBoxes(1);
+    EXPECT_EQ(answerBoxText(app), "Connect  with Phone One And service is " + service);
+}
+
 } // namespace sts

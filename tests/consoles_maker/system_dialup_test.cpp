@@ -16,10 +16,10 @@ using Calls = std::vector<std::string>;
 using Lines = std::vector<std::string>;
 
 constexpr int kGetCountry = 1045;
-constexpr int kList = 1046;
+constexpr int kDunList = 1046;
 constexpr int kGetProvider = 1047;
 constexpr int kDial = 1048;
-constexpr int kHangUp = 1020;
+constexpr int kDunHangUp = 1020;
 constexpr int kOneKey = 1072;
 constexpr int kCustom = 1079;
 
@@ -38,7 +38,7 @@ std::string openDun(Sorvane& app)
 std::vector<std::pair<std::string, long long>> linesWithIds(const Sorvane& app, const std::string& dun)
 {
     std::vector<std::pair<std::string, long long>> out;
-    for (const auto& line : app.linesOf(dun, kList))
+    for (const auto& line : app.linesOf(dun, kDunList))
         out.emplace_back(line.text, line.data);
     return out;
 }
@@ -76,7 +76,7 @@ TEST(SorvaneDialUp, TheTemplateAndOnlyWithASelectedLine)
         EXPECT_EQ(controls[id]["text"].asString(), caption) << id;
         EXPECT_TRUE(controls[id]["enabled"].asBool()) << id;
     }
-    EXPECT_EQ(controls[kList]["lines"].size(), 0u);
+    EXPECT_EQ(controls[kDunList]["lines"].size(), 0u);
     app.close(dun);
     EXPECT_EQ(app.closeWithOk(), 0);
 }
@@ -96,7 +96,7 @@ TEST(SorvaneDialUp, CountriesThenProvidersSortedWithTheirIds)
         (std::vector<std::pair<std::string, long long>> { { "China", 86 }, { "Germany", 49 }, { "United States", 1 } }));
     EXPECT_TRUE(app.enabledIn(dun, kGetCountry));
 
-    app.selectIn(dun, kList, 1);
+    app.selectIn(dun, kDunList, 1);
     mark = app.journalMark();
     app.clickIn(dun, kGetProvider);
     EXPECT_EQ(app.callsSince(mark),
@@ -133,7 +133,7 @@ TEST(SorvaneDialUp, WhatTheLibraryCountsBoundsTheCountries)
         app.simOk("output DUNGetCountry \"86|China\" \"49|Germany\"");
         app.simOk(c.setup);
         app.clickIn(dun, kGetCountry);
-        EXPECT_EQ(app.lineTextsOf(dun, kList), c.lines);
+        EXPECT_EQ(app.lineTextsOf(dun, kDunList), c.lines);
         EXPECT_TRUE(app.enabledIn(dun, kGetCountry));
     }
     app.close(dun);
@@ -151,19 +151,19 @@ TEST(SorvaneDialUp, GetProviderAndDialNeedASelectedLine)
     app.clickIn(dun, kDial);
     EXPECT_TRUE(app.callsSince(mark).empty());
     app.clickIn(dun, kGetCountry);
-    ASSERT_EQ(app.lineTextsOf(dun, kList).size(), 3u);
+    ASSERT_EQ(app.lineTextsOf(dun, kDunList).size(), 3u);
     mark = app.journalMark();
     app.clickIn(dun, kGetProvider);
     app.clickIn(dun, kDial);
     EXPECT_TRUE(app.callsSince(mark).empty()) << "no line is selected";
     EXPECT_TRUE(app.enabledIn(dun, kDial));
-    EXPECT_EQ(app.lineTextsOf(dun, kList).size(), 3u);
+    EXPECT_EQ(app.lineTextsOf(dun, kDunList).size(), 3u);
     EXPECT_TRUE(app.boxes().empty());
     app.close(dun);
     EXPECT_EQ(app.closeWithOk(), 0);
 }
 
-struct DialCase {
+struct DunDialCase {
     const char* what;
     int result;
     std::string box;
@@ -172,7 +172,7 @@ struct DialCase {
 
 TEST(SorvaneDialUp, DialHandsTheProvidersFiveStringsOn)
 {
-    const DialCase cases[] = {
+    const DunDialCase cases[] = {
         { "Connected", 0, "INTERNET OK", false },
         { "Failed", 1, "INTERNET error!", true },
     };
@@ -183,9 +183,9 @@ TEST(SorvaneDialUp, DialHandsTheProvidersFiveStringsOn)
         ASSERT_FALSE(dun.empty());
         withDatabase(app);
         app.clickIn(dun, kGetCountry);
-        app.selectIn(dun, kList, 0);
+        app.selectIn(dun, kDunList, 0);
         app.clickIn(dun, kGetProvider);
-        app.selectIn(dun, kList, 0);
+        app.selectIn(dun, kDunList, 0);
         app.simOk("result DUNConnect " + std::to_string(c.result));
         unsigned long mark = app.journalMark();
         app.clickIn(dun, kDial);
@@ -210,9 +210,9 @@ TEST(SorvaneDialUp, TheDialButtonsStatesThroughDialHangUpOneKeyAndCustomDun)
     ASSERT_FALSE(dun.empty());
     withDatabase(app);
     app.clickIn(dun, kGetCountry);
-    app.selectIn(dun, kList, 0);
+    app.selectIn(dun, kDunList, 0);
     app.clickIn(dun, kGetProvider);
-    app.selectIn(dun, kList, 0);
+    app.selectIn(dun, kDunList, 0);
     struct Step {
         const char* what;
         std::string result; // a simulator command
@@ -225,14 +225,14 @@ TEST(SorvaneDialUp, TheDialButtonsStatesThroughDialHangUpOneKeyAndCustomDun)
     const std::string oneKey = "KAVREN_ConnectEx(" + kAddr + ", service=3, flags=0)";
     const Step steps[] = {
         { "DialSucceeds", "result DUNConnect 0", kDial, {}, "INTERNET OK", false },
-        { "HangUpFails", "result Disconnect 1", kHangUp, { disconnect }, "Dun Dis ERROR", false },
+        { "HangUpFails", "result Disconnect 1", kDunHangUp, { disconnect }, "Dun Dis ERROR", false },
         { "OneKeySucceedsLeavesItDisabled", "result ConnectEx 0", kOneKey, { oneKey }, "INTERNET OK", false },
         { "OneKeyFailsEnablesIt", "result ConnectEx 1", kOneKey, { oneKey }, "INTERNET error!", true },
         { "DialAgain", "result DUNConnect 0", kDial, {}, "INTERNET OK", false },
         { "CustomDunSucceedsLeavesItDisabled", "result DUNConnect 0", kCustom, {}, "INTERNET OK", false },
         { "CustomDunFailsEnablesIt", "result DUNConnect 1", kCustom, {}, "INTERNET error!", true },
         { "DialOnceMore", "result DUNConnect 0", kDial, {}, "INTERNET OK", false },
-        { "HangUpSucceedsEnablesIt", "result Disconnect 0", kHangUp, { disconnect }, "KAVREN_INTERNET Dis OK", true },
+        { "HangUpSucceedsEnablesIt", "result Disconnect 0", kDunHangUp, { disconnect }, "KAVREN_INTERNET Dis OK", true },
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -301,10 +301,10 @@ TEST(SorvaneDialUp, WithoutADeviceNothingDialsOrHangsUp)
     ASSERT_FALSE(dun.empty());
     withDatabase(app);
     app.clickIn(dun, kGetCountry);
-    ASSERT_EQ(app.lineTextsOf(dun, kList).size(), 3u) << "the database needs no device";
-    app.selectIn(dun, kList, 0);
+    ASSERT_EQ(app.lineTextsOf(dun, kDunList).size(), 3u) << "the database needs no device";
+    app.selectIn(dun, kDunList, 0);
     unsigned long mark = app.journalMark();
-    for (int button : { kDial, kHangUp, kOneKey, kCustom })
+    for (int button : { kDial, kDunHangUp, kOneKey, kCustom })
         app.clickIn(dun, button);
     EXPECT_TRUE(app.callsSince(mark).empty());
     EXPECT_TRUE(app.boxes().empty());

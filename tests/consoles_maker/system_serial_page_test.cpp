@@ -13,9 +13,9 @@ using Texts = std::vector<std::string>;
 
 constexpr int kSppPage = 136;
 constexpr int kInit = 1000;
-constexpr int kList = 1008;
+constexpr int kSppList = 1008;
 constexpr int kEdit = 1009;
-constexpr int kClear = 1018;
+constexpr int kSppClear = 1018;
 constexpr int kSent = 1049;
 
 std::string hexOf(const std::string& bytes)
@@ -29,13 +29,6 @@ std::string hexOf(const std::string& bytes)
     return out;
 }
 
-// The main page reports the link the button brought up in a box of its own.
-void acceptConnectionBox(const Sorvane& app, const std::string& service)
-{
-    app.waitForBoxes(1);
-    EXPECT_EQ(sts::answerBoxText(app), "Connect  with Phone One And service is " + service);
-}
-
 // The stack started, Phone One's serial link up and the page open on COM7:.
 std::string openSpp(Sorvane& app)
 {
@@ -44,7 +37,7 @@ std::string openSpp(Sorvane& app)
     app.select(0);
     app.click(1041);
     std::string page = app.waitForPage(kSppPage);
-    acceptConnectionBox(app, "SPP");
+    sts::acceptConnectionBox(app, "SPP");
     return page;
 }
 
@@ -56,10 +49,10 @@ std::string init(const Sorvane& app, const std::string& page)
     return sts::answerBoxText(app);
 }
 
-bool listShows(const Sorvane& app, const std::string& page, const Texts& expected)
+bool sppListShows(const Sorvane& app, const std::string& page, const Texts& expected)
 {
-    bool shown = console_run::until([&] { return app.lineTextsOf(page, kList) == expected; }, 10000);
-    EXPECT_TRUE(shown) << ::testing::PrintToString(app.lineTextsOf(page, kList));
+    bool shown = console_run::until([&] { return app.lineTextsOf(page, kSppList) == expected; }, 10000);
+    EXPECT_TRUE(shown) << ::testing::PrintToString(app.lineTextsOf(page, kSppList));
     return shown;
 }
 
@@ -92,7 +85,7 @@ TEST_F(SorvaneSppPage, InitSetsThePortUpOnce)
 {
     Sorvane& app = *m_app;
     auto controls = app.controlsOf(m_page);
-    for (const auto& [id, text] : std::map<int, std::string> { { kInit, "Init" }, { kSent, "Sent" }, { kClear, "Clear" } })
+    for (const auto& [id, text] : std::map<int, std::string> { { kInit, "Init" }, { kSent, "Sent" }, { kSppClear, "Clear" } })
         EXPECT_EQ(controls[id]["text"].asString(), text);
     EXPECT_EQ(init(app, m_page), "SPP OK");
     std::string state = app.sim("serial state");
@@ -116,15 +109,15 @@ TEST_F(SorvaneSppPage, TextGoesToThePeerAndComesBackAsLines)
     // Exactly the text: no terminator, line feed or carriage return.
     EXPECT_EQ(app.sim("serial written 5 5000"), "ok " + hexOf("hello"));
     app.simOk("serial feed " + hexOf("world"));
-    ASSERT_TRUE(listShows(app, m_page, { "world" }));
+    ASSERT_TRUE(sppListShows(app, m_page, { "world" }));
     // The echoing peer: what is sent comes back as a line.
     app.simOk("serial echo on");
     app.clickIn(m_page, kSent);
-    ASSERT_TRUE(listShows(app, m_page, { "world", "hello" }));
-    app.clickIn(m_page, kClear);
-    EXPECT_TRUE(app.lineTextsOf(m_page, kList).empty());
+    ASSERT_TRUE(sppListShows(app, m_page, { "world", "hello" }));
+    app.clickIn(m_page, kSppClear);
+    EXPECT_TRUE(app.lineTextsOf(m_page, kSppList).empty());
     app.simOk("serial feed " + hexOf("again"));
-    ASSERT_TRUE(listShows(app, m_page, { "again" }));
+    ASSERT_TRUE(sppListShows(app, m_page, { "again" }));
     closePage();
 }
 
@@ -140,23 +133,23 @@ TEST_F(SorvaneSppPage, ReceivedBlocksBecomeLinesWithoutLosingText)
     std::string joined;
     ASSERT_TRUE(console_run::until([&] {
         joined.clear();
-        for (const auto& line : app.lineTextsOf(m_page, kList))
+        for (const auto& line : app.lineTextsOf(m_page, kSppList))
             joined += line;
         return joined.size() >= block.size();
     }, 10000));
     EXPECT_EQ(joined, block);
-    for (const auto& line : app.lineTextsOf(m_page, kList)) {
+    for (const auto& line : app.lineTextsOf(m_page, kSppList)) {
         EXPECT_LE(line.size(), 255u);
         EXPECT_FALSE(line.empty());
     }
     // A character split between two reads stays whole.
-    app.clickIn(m_page, kClear);
+    app.clickIn(m_page, kSppClear);
     app.simOk("serial feed 4361C3");
-    ASSERT_TRUE(listShows(app, m_page, { "Ca" }));
+    ASSERT_TRUE(sppListShows(app, m_page, { "Ca" }));
     app.simOk("serial feed A9E4B8");
-    ASSERT_TRUE(listShows(app, m_page, { "Ca", "\xC3\xA9" }));
+    ASSERT_TRUE(sppListShows(app, m_page, { "Ca", "\xC3\xA9" }));
     app.simOk("serial feed AD21");
-    ASSERT_TRUE(listShows(app, m_page, { "Ca", "\xC3\xA9", "\xE4\xB8\xAD!" }));
+    ASSERT_TRUE(sppListShows(app, m_page, { "Ca", "\xC3\xA9", "\xE4\xB8\xAD!" }));
     closePage();
 }
 
@@ -169,10 +162,10 @@ TEST_F(SorvaneSppPage, BreaksAndLineErrorsAreClearedAndReadingGoesOn)
         app.simOk(trouble);
         // The reader cleared it and waits again; nothing was shown for it.
         ASSERT_EQ(app.sim("serial wait-blocked 1 5000").rfind("ok", 0), 0u) << trouble;
-        EXPECT_TRUE(app.lineTextsOf(m_page, kList).empty()) << trouble;
+        EXPECT_TRUE(app.lineTextsOf(m_page, kSppList).empty()) << trouble;
     }
     app.simOk("serial feed " + hexOf("still here"));
-    ASSERT_TRUE(listShows(app, m_page, { "still here" }));
+    ASSERT_TRUE(sppListShows(app, m_page, { "still here" }));
     closePage();
 }
 

@@ -78,13 +78,6 @@ std::filesystem::path hostPath(const Sorvane& app, const std::string& cePath)
     return app.root() / "fs" / relative;
 }
 
-// The main page reports the link the button brought up in a box of its own.
-void acceptConnectionBox(const Sorvane& app, const std::string& service)
-{
-    app.waitForBoxes(1);
-    EXPECT_EQ(sts::answerBoxText(app), "Connect  with Phone One And service is " + service);
-}
-
 // The stack started, Phone One selected and the file-transfer page open over its link.
 std::string openFtp(Sorvane& app)
 {
@@ -96,7 +89,7 @@ std::string openFtp(Sorvane& app)
     app.select(0);
     app.click(1042);
     std::string page = app.waitForPage(kFtpPage);
-    acceptConnectionBox(app, "Ftp");
+    sts::acceptConnectionBox(app, "Ftp");
     return page;
 }
 

@@ -16,20 +16,20 @@ using xml_test::readHostFile;
 using xml_test::writeHostFile;
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>";
-const std::u16string kPath = u"\\My Flash Disk\\device.xml";
+const std::u16string kDocumentPath = u"\\My Flash Disk\\device.xml";
 
 std::string skeleton(const std::string& root)
 {
     return kDeclaration + "\r\n<" + root + ">\r\n</" + root + ">\r\n";
 }
 
-bool logHas(const std::u16string& text)
+bool documentLogHas(const std::u16string& text)
 {
     return logText().find(text) != std::u16string::npos;
 }
 
 // Opens a document written from bytes; null when it does not load.
-IXmlFile* openDocument(const std::string& bytes, BOOL readOnly = FALSE, const std::u16string& path = kPath)
+IXmlFile* openDocument(const std::string& bytes, BOOL readOnly = FALSE, const std::u16string& path = kDocumentPath)
 {
     writeHostFile(hostPath(path), bytes);
     IXmlFile* file = nullptr;
@@ -56,18 +56,18 @@ std::u16string textOf(IXmlNode* node)
 TEST(Skeleton, ExactBytes)
 {
     // An existing, longer file is replaced.
-    writeHostFile(hostPath(kPath), std::string(500, 'x'));
-    ASSERT_TRUE(XmlFile::createNew(kPath.c_str(), u"device"));
-    EXPECT_EQ(readHostFile(hostPath(kPath)), skeleton("device"));
+    writeHostFile(hostPath(kDocumentPath), std::string(500, 'x'));
+    ASSERT_TRUE(XmlFile::createNew(kDocumentPath.c_str(), u"device"));
+    EXPECT_EQ(readHostFile(hostPath(kDocumentPath)), skeleton("device"));
 }
 
 TEST(Skeleton, OpenedAndClosedUnchangedGivesTheFixedForm)
 {
-    ASSERT_TRUE(XmlFile::createNew(kPath.c_str(), u"device"));
+    ASSERT_TRUE(XmlFile::createNew(kDocumentPath.c_str(), u"device"));
     IXmlFile* file = nullptr;
-    ASSERT_TRUE(XmlFile::create(kPath.c_str(), FALSE, &file));
+    ASSERT_TRUE(XmlFile::create(kDocumentPath.c_str(), FALSE, &file));
     EXPECT_TRUE(file->close());
-    EXPECT_EQ(readHostFile(hostPath(kPath)), kDeclaration + "\n<device> </device>");
+    EXPECT_EQ(readHostFile(hostPath(kDocumentPath)), kDeclaration + "\n<device> </device>");
     EXPECT_EQ(file->Release(), 0u);
 }
 
@@ -83,35 +83,35 @@ TEST(Skeleton, RootNameLimit)
         { std::u16string(49, u'\u00e9'), false },
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(hostPath(kPath));
+        std::filesystem::remove(hostPath(kDocumentPath));
         xml_test::resetLog();
-        EXPECT_EQ(XmlFile::createNew(kPath.c_str(), c.root.c_str()) != FALSE, c.created) << c.root.size();
-        EXPECT_EQ(std::filesystem::exists(hostPath(kPath)), c.created);
+        EXPECT_EQ(XmlFile::createNew(kDocumentPath.c_str(), c.root.c_str()) != FALSE, c.created) << c.root.size();
+        EXPECT_EQ(std::filesystem::exists(hostPath(kDocumentPath)), c.created);
         // Refused with an ERROR line, never cut short.
-        EXPECT_EQ(logHas(u"ERROR, XmlFilePrivate::fileCreate(): Error: root name of"), !c.created);
+        EXPECT_EQ(documentLogHas(u"ERROR, XmlFilePrivate::fileCreate(): Error: root name of"), !c.created);
     }
 }
 
 TEST(Skeleton, CreateFailsWhereNoFileCanBe)
 {
     EXPECT_FALSE(XmlFile::createNew(u"\\No Such Folder\\x.xml", u"device"));
-    EXPECT_TRUE(logHas(u"XmlFilePrivate::fileCreate(): Error: 3\tFailed to create file on \\No Such Folder\\x.xml!"));
+    EXPECT_TRUE(documentLogHas(u"XmlFilePrivate::fileCreate(): Error: 3\tFailed to create file on \\No Such Folder\\x.xml!"));
 }
 
 TEST(Skeleton, ShortWriteIsReported)
 {
     wince::fault::set("WriteFile", 0, ERROR_DISK_FULL, 1);
-    EXPECT_FALSE(XmlFile::createNew(kPath.c_str(), u"device"));
+    EXPECT_FALSE(XmlFile::createNew(kDocumentPath.c_str(), u"device"));
     wince::fault::clear();
-    EXPECT_TRUE(logHas(u"XmlFilePrivate::fileCreate(): Error: 112\tWritten 0 bytes, Suppose to write 78 bytes"));
+    EXPECT_TRUE(documentLogHas(u"XmlFilePrivate::fileCreate(): Error: 112\tWritten 0 bytes, Suppose to write 78 bytes"));
 }
 
 // Builds device > kernel > version = 1.2 and a few other values, as the generator does.
 TEST(Writing, DeviceDescriptionForm)
 {
-    ASSERT_TRUE(XmlFile::createNew(kPath.c_str(), u"device"));
+    ASSERT_TRUE(XmlFile::createNew(kDocumentPath.c_str(), u"device"));
     IXmlFile* file = nullptr;
-    ASSERT_TRUE(XmlFile::create(kPath.c_str(), FALSE, &file));
+    ASSERT_TRUE(XmlFile::create(kDocumentPath.c_str(), FALSE, &file));
     IXmlNode* device = nodeOf(file, u"device");
     ASSERT_NE(device, nullptr);
 
@@ -138,7 +138,7 @@ TEST(Writing, DeviceDescriptionForm)
     for (IObject* object : std::initializer_list<IObject*> { other, otherList, version, versionList, kernel, kernelList, device })
         object->Release();
     EXPECT_EQ(file->Release(), 0u); // the last release writes the document
-    EXPECT_EQ(readHostFile(hostPath(kPath)),
+    EXPECT_EQ(readHostFile(hostPath(kDocumentPath)),
               kDeclaration + "\n<device> <kernel><version>1.2</version></kernel><other><empty></empty><unset />"
                              "<escaped>a&amp;b&lt;c&gt;&quot;d&quot; \xC3\xA9</escaped></other></device>");
 }
@@ -168,8 +168,8 @@ TEST_P(LoadTest, ByExtension)
     if (file)
         file->Release();
     if (!GetParam().loads) {
-        EXPECT_TRUE(logHas(GetParam().logLine)) << GetParam().name;
-        EXPECT_TRUE(logHas(u"ERROR, XmlFile::create " + GetParam().path + u" failed"));
+        EXPECT_TRUE(documentLogHas(GetParam().logLine)) << GetParam().name;
+        EXPECT_TRUE(documentLogHas(u"ERROR, XmlFile::create " + GetParam().path + u" failed"));
     }
 }
 
@@ -201,9 +201,9 @@ TEST_P(BadDocumentTest, RefusedAndNeverWrittenBack)
 {
     EXPECT_EQ(openDocument(GetParam().bytes), nullptr);
     for (const std::u16string& line : GetParam().logLines)
-        EXPECT_TRUE(logHas(line)) << GetParam().name;
-    EXPECT_TRUE(logHas(u"ERROR, XmlFile::create \\My Flash Disk\\device.xml failed"));
-    EXPECT_EQ(readHostFile(hostPath(kPath)), GetParam().bytes);
+        EXPECT_TRUE(documentLogHas(line)) << GetParam().name;
+    EXPECT_TRUE(documentLogHas(u"ERROR, XmlFile::create \\My Flash Disk\\device.xml failed"));
+    EXPECT_EQ(readHostFile(hostPath(kDocumentPath)), GetParam().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadDocumentTest, ::testing::ValuesIn(kBadDocuments),
@@ -214,7 +214,7 @@ TEST(Loading, MissingFile)
     IXmlFile* file = nullptr;
     EXPECT_FALSE(XmlFile::create(u"\\My Flash Disk\\missing.xml", TRUE, &file));
     EXPECT_EQ(file, nullptr);
-    EXPECT_TRUE(logHas(u"ERROR, Cannot open \\My Flash Disk\\missing.xml"));
+    EXPECT_TRUE(documentLogHas(u"ERROR, Cannot open \\My Flash Disk\\missing.xml"));
 }
 
 TEST(Loading, ReadErrorIsAFailedLoad)
@@ -223,12 +223,12 @@ TEST(Loading, ReadErrorIsAFailedLoad)
     while (big.size() < 20000)
         big += "<value>0123456789</value>";
     big += "</device>";
-    writeHostFile(hostPath(kPath), big);
+    writeHostFile(hostPath(kDocumentPath), big);
     wince::fault::set("ReadFile", 1, ERROR_READ_FAULT, 1);
     IXmlFile* file = nullptr;
-    EXPECT_FALSE(XmlFile::create(kPath.c_str(), FALSE, &file));
+    EXPECT_FALSE(XmlFile::create(kDocumentPath.c_str(), FALSE, &file));
     wince::fault::clear();
-    EXPECT_EQ(readHostFile(hostPath(kPath)), big);
+    EXPECT_EQ(readHostFile(hostPath(kDocumentPath)), big);
 }
 
 TEST(Loading, Utf16DocumentsAreWrittenBackAsUtf8)
@@ -245,7 +245,7 @@ TEST(Loading, Utf16DocumentsAreWrittenBackAsUtf8)
         IXmlFile* file = openDocument(bytes);
         ASSERT_NE(file, nullptr) << bigEndian;
         EXPECT_TRUE(file->close());
-        EXPECT_EQ(readHostFile(hostPath(kPath)), expected) << bigEndian;
+        EXPECT_EQ(readHostFile(hostPath(kDocumentPath)), expected) << bigEndian;
         file->Release();
     }
 }
@@ -255,7 +255,7 @@ TEST(Loading, Utf8ByteOrderMarkIsIgnored)
     IXmlFile* file = openDocument("\xEF\xBB\xBF" + skeleton("device"));
     ASSERT_NE(file, nullptr);
     file->close();
-    EXPECT_EQ(readHostFile(hostPath(kPath)), kDeclaration + "\n<device> </device>");
+    EXPECT_EQ(readHostFile(hostPath(kDocumentPath)), kDeclaration + "\n<device> </device>");
     file->Release();
 }
 
@@ -269,9 +269,9 @@ TEST(Saving, ReadOnlyIsNeverWritten)
     EXPECT_TRUE(a->setText(u"new"));
     a->Release();
     EXPECT_TRUE(file->close());
-    EXPECT_EQ(readHostFile(hostPath(kPath)), original);
+    EXPECT_EQ(readHostFile(hostPath(kDocumentPath)), original);
     EXPECT_EQ(file->Release(), 0u);
-    EXPECT_EQ(readHostFile(hostPath(kPath)), original);
+    EXPECT_EQ(readHostFile(hostPath(kDocumentPath)), original);
 
     // Nor by its last release.
     file = openDocument(original, TRUE);
@@ -280,7 +280,7 @@ TEST(Saving, ReadOnlyIsNeverWritten)
     a->setText(u"new");
     a->Release();
     EXPECT_EQ(file->Release(), 0u);
-    EXPECT_EQ(readHostFile(hostPath(kPath)), original);
+    EXPECT_EQ(readHostFile(hostPath(kDocumentPath)), original);
 }
 
 TEST(Saving, WritableIsWrittenOnce)
@@ -292,12 +292,12 @@ TEST(Saving, WritableIsWrittenOnce)
     EXPECT_TRUE(a->setText(u"new"));
     a->Release();
     EXPECT_TRUE(file->close());
-    EXPECT_TRUE(logHas(u"DEBUG, Writing file \\My Flash Disk\\device.xml"));
-    EXPECT_EQ(readHostFile(hostPath(kPath)), kDeclaration + "\n<device><a>new</a></device>");
-    writeHostFile(hostPath(kPath), "changed since");
+    EXPECT_TRUE(documentLogHas(u"DEBUG, Writing file \\My Flash Disk\\device.xml"));
+    EXPECT_EQ(readHostFile(hostPath(kDocumentPath)), kDeclaration + "\n<device><a>new</a></device>");
+    writeHostFile(hostPath(kDocumentPath), "changed since");
     EXPECT_TRUE(file->close()); // nothing left to write
     EXPECT_EQ(file->Release(), 0u);
-    EXPECT_EQ(readHostFile(hostPath(kPath)), "changed since");
+    EXPECT_EQ(readHostFile(hostPath(kDocumentPath)), "changed since");
 }
 
 TEST(Saving, FailedWriteIsReportedByClose)
@@ -308,7 +308,7 @@ TEST(Saving, FailedWriteIsReportedByClose)
     wince::fault::set("WriteFile", 0, ERROR_DISK_FULL);
     EXPECT_FALSE(file->close());
     wince::fault::clear();
-    EXPECT_TRUE(logHas(u"ERROR, Writing file \\My Flash Disk\\device.xml failed"));
+    EXPECT_TRUE(documentLogHas(u"ERROR, Writing file \\My Flash Disk\\device.xml failed"));
     EXPECT_EQ(file->Release(), 0u);
 }
 
@@ -320,7 +320,7 @@ TEST(Saving, UnwritablePathIsReportedByClose)
     ASSERT_NE(file, nullptr);
     std::filesystem::remove_all(hostPath(u"\\My Flash Disk\\gone"));
     EXPECT_FALSE(file->close());
-    EXPECT_TRUE(logHas(u"ERROR, Cannot write \\My Flash Disk\\gone\\doc.xml"));
+    EXPECT_TRUE(documentLogHas(u"ERROR, Cannot write \\My Flash Disk\\gone\\doc.xml"));
     file->Release();
 }
 
@@ -328,16 +328,16 @@ TEST(Saving, FileName)
 {
     IXmlFile* file = openDocument(skeleton("device"), TRUE);
     ASSERT_NE(file, nullptr);
-    const DWORD exact = (DWORD)kPath.size() + 1;
+    const DWORD exact = (DWORD)kDocumentPath.size() + 1;
     WCHAR buffer[64];
     DWORD size = exact;
     EXPECT_TRUE(file->getFileName(buffer, &size));
-    EXPECT_EQ(std::u16string(buffer), kPath);
+    EXPECT_EQ(std::u16string(buffer), kDocumentPath);
     EXPECT_EQ(size, exact);
     size = exact - 1;
     EXPECT_FALSE(file->getFileName(buffer, &size));
     EXPECT_EQ(size, exact);
-    EXPECT_TRUE(logHas(u"DEBUG, buffer not big enough"));
+    EXPECT_TRUE(documentLogHas(u"DEBUG, buffer not big enough"));
     file->Release();
 }
 
@@ -400,8 +400,8 @@ TEST_F(NodeTest, MissingElement)
     IXmlNode* node = nullptr;
     EXPECT_FALSE(m_file->getNode(u"nothing", name, &size, &node));
     EXPECT_EQ(node, nullptr);
-    EXPECT_TRUE(logHas(u"ERROR, getNode failed"));
-    EXPECT_TRUE(logHas(u"DEBUG, getNode failed"));
+    EXPECT_TRUE(documentLogHas(u"ERROR, getNode failed"));
+    EXPECT_TRUE(documentLogHas(u"DEBUG, getNode failed"));
 }
 
 TEST_F(NodeTest, NestedPathEndsTheProcess)
@@ -440,9 +440,9 @@ TEST_F(NodeTest, SetTextOnlyOnLeaves)
 {
     IXmlNode* group = nodeOf(m_file, u"group");
     EXPECT_FALSE(group->setText(u"text"));
-    EXPECT_TRUE(logHas(u"DEBUG, node had children, can't set text"));
+    EXPECT_TRUE(documentLogHas(u"DEBUG, node had children, can't set text"));
     EXPECT_FALSE(group->removeText());
-    EXPECT_TRUE(logHas(u"DEBUG, children for node, can't remove text"));
+    EXPECT_TRUE(documentLogHas(u"DEBUG, children for node, can't remove text"));
     group->Release();
 
     IXmlNode* two = nodeOf(m_file, u"two");
@@ -451,7 +451,7 @@ TEST_F(NodeTest, SetTextOnlyOnLeaves)
     EXPECT_TRUE(two->removeText());
     EXPECT_EQ(textOf(two), u"");
     EXPECT_FALSE(two->setText(nullptr));
-    EXPECT_TRUE(logHas(u"ERROR, txmlNewText failed"));
+    EXPECT_TRUE(documentLogHas(u"ERROR, txmlNewText failed"));
     two->Release();
 }
 
@@ -465,12 +465,12 @@ TEST_F(NodeTest, Attributes)
     size = 1;
     EXPECT_FALSE(device->getAttribute(u"version", value, &size));
     EXPECT_EQ(size, 2u);
-    EXPECT_TRUE(logHas(u"DEBUG, Buffer not big enough"));
+    EXPECT_TRUE(documentLogHas(u"DEBUG, Buffer not big enough"));
     size = 16;
     EXPECT_FALSE(device->getAttribute(u"flag", value, &size)); // present without a value
-    EXPECT_TRUE(logHas(u"WARNING, Can't find attribute flag"));
+    EXPECT_TRUE(documentLogHas(u"WARNING, Can't find attribute flag"));
     EXPECT_FALSE(device->getAttribute(u"Version", value, &size));
-    EXPECT_TRUE(logHas(u"WARNING, Can't find attribute Version"));
+    EXPECT_TRUE(documentLogHas(u"WARNING, Can't find attribute Version"));
 
     EXPECT_TRUE(device->setAttribute(u"new", u"v"));
     EXPECT_TRUE(device->setAttribute(u"version", u"3"));
@@ -478,20 +478,20 @@ TEST_F(NodeTest, Attributes)
     EXPECT_EQ(std::u16string(value), u"3");
     EXPECT_TRUE(device->removeAttribute(u"flag"));
     EXPECT_FALSE(device->removeAttribute(u"flag"));
-    EXPECT_TRUE(logHas(u"ERROR, removeAttribute failed"));
+    EXPECT_TRUE(documentLogHas(u"ERROR, removeAttribute failed"));
     device->Release();
 
     IXmlNode* leaf = nodeOf(m_file, u"x");
     size = 16;
     EXPECT_FALSE(leaf->getAttribute(u"a", value, &size));
     EXPECT_FALSE(leaf->removeAttribute(u"a"));
-    EXPECT_TRUE(logHas(u"DEBUG, no attributes for node"));
+    EXPECT_TRUE(documentLogHas(u"DEBUG, no attributes for node"));
     leaf->Release();
 
     m_file->close();
     const std::string written =
         kDeclaration + "\n<!-- first --> <device version=\"3\" new=\"v\"><group a=\"1\" bb=\"22\"><x />";
-    EXPECT_EQ(readHostFile(hostPath(kPath)).substr(0, written.size()), written);
+    EXPECT_EQ(readHostFile(hostPath(kDocumentPath)).substr(0, written.size()), written);
 }
 
 TEST_F(NodeTest, NextAttributeRetriesWithTheReturnedSizes)
@@ -510,7 +510,7 @@ TEST_F(NodeTest, NextAttributeRetriesWithTheReturnedSizes)
     EXPECT_EQ(std::u16string(name), u"bb");
     EXPECT_EQ(std::u16string(value), u"22");
     EXPECT_FALSE(group->getNextAttribute(name, &nameSize, value, &valueSize, FALSE));
-    EXPECT_TRUE(logHas(u"DEBUG, End of the attributes list"));
+    EXPECT_TRUE(documentLogHas(u"DEBUG, End of the attributes list"));
     // Names only, from the start again.
     EXPECT_TRUE(group->getNextAttribute(name, &nameSize, nullptr, nullptr, TRUE));
     EXPECT_EQ(std::u16string(name), u"a");
@@ -526,7 +526,7 @@ TEST_F(NodeTest, NextAttributeRetriesWithTheReturnedSizes)
 
     IXmlNode* leaf = nodeOf(m_file, u"x");
     EXPECT_FALSE(leaf->getNextAttribute(name, &nameSize, value, &valueSize, TRUE));
-    EXPECT_TRUE(logHas(u"DEBUG, no attributes for node"));
+    EXPECT_TRUE(documentLogHas(u"DEBUG, no attributes for node"));
     leaf->Release();
 }
 
@@ -578,7 +578,7 @@ TEST(Nodes, UnpositionedNodeRefusesWork)
     EXPECT_EQ(node->Release(), 0u);
 
     EXPECT_FALSE(XmlNode::create(nullptr, nullptr, &node));
-    EXPECT_TRUE(logHas(u"ERROR, _pTxmlNode == NULL"));
+    EXPECT_TRUE(documentLogHas(u"ERROR, _pTxmlNode == NULL"));
 }
 
 } // namespace

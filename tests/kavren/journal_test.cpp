@@ -9,14 +9,14 @@
 
 namespace {
 
-const BYTE kPhone[6] = { 1, 2, 3, 4, 5, 6 };
+const BYTE kJournalPhone[6] = { 1, 2, 3, 4, 5, 6 };
 
 class Journal : public kt::KavrenTest {};
 
 TEST_F(Journal, CallsAreListedInOrderWithDecodedArguments)
 {
     KAVREN(Init)();
-    KAVREN(Connect)(kPhone, KAVREN_SVC_HF);
+    KAVREN(Connect)(kJournalPhone, KAVREN_SVC_HF);
     KAVREN(HFAP_Dial)("+44 1", 5);
     int count = 0;
     KAVREN(GetAllShortCuts)(nullptr, &count);
@@ -47,7 +47,7 @@ TEST_F(Journal, EachCallNamesItsThreadAndCallbacksTheirs)
     DWORD other = 0;
     std::thread([&] {
         other = GetCurrentThreadId();
-        KAVREN(IsConnected)(kPhone, KAVREN_SVC_HF);
+        KAVREN(IsConnected)(kJournalPhone, KAVREN_SVC_HF);
     }).join();
     command("fire connect 1 06:05:04:03:02:01 1 wait");
     auto lines = kt::control().journal();

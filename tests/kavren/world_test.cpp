@@ -9,8 +9,8 @@
 
 namespace {
 
-const BYTE kPhone[6] = { 1, 2, 3, 4, 5, 6 };
-const BYTE kSpeaker[6] = { 0x0F, 0x0E, 0x0D, 0x0C, 0x0B, 0x0A };
+const BYTE kWorldPhone[6] = { 1, 2, 3, 4, 5, 6 };
+const BYTE kWorldSpeaker[6] = { 0x0F, 0x0E, 0x0D, 0x0C, 0x0B, 0x0A };
 const BYTE kFarPhone[6] = { 0x22, 0x22, 0x22, 0x22, 0x22, 0x22 };
 
 std::vector<std::string> texts(const std::vector<kt::Event>& events)
@@ -42,7 +42,7 @@ protected:
 
     void connectPhone()
     {
-        ASSERT_EQ(KAVREN(Connect)(kPhone, KAVREN_SVC_HF), 0);
+        ASSERT_EQ(KAVREN(Connect)(kWorldPhone, KAVREN_SVC_HF), 0);
         ASSERT_TRUE(kt::Recorder::instance().waitForEvents("connect", 1));
     }
 };
@@ -86,26 +86,26 @@ TEST_F(World, ConnectBringsTheConnectionEventAndDisconnectItsDownEvent)
     EXPECT_EQ(up[0].values, (std::vector<long long> { 1, KAVREN_SVC_HF }));
     EXPECT_EQ(up[0].text, "06:05:04:03:02:01");
     EXPECT_NE(up[0].thread, GetCurrentThreadId());
-    EXPECT_EQ(KAVREN(IsConnected)(kPhone, KAVREN_SVC_HF), 1);
+    EXPECT_EQ(KAVREN(IsConnected)(kWorldPhone, KAVREN_SVC_HF), 1);
 
-    ASSERT_EQ(KAVREN(Disconnect)(kPhone, KAVREN_SVC_HF), 0);
+    ASSERT_EQ(KAVREN(Disconnect)(kWorldPhone, KAVREN_SVC_HF), 0);
     ASSERT_TRUE(kt::Recorder::instance().waitForEvents("connect", 2));
     EXPECT_EQ(kt::Recorder::instance().events("connect")[1].values, (std::vector<long long> { 0, KAVREN_SVC_HF }));
-    EXPECT_EQ(KAVREN(IsConnected)(kPhone, KAVREN_SVC_HF), 0);
+    EXPECT_EQ(KAVREN(IsConnected)(kWorldPhone, KAVREN_SVC_HF), 0);
 }
 
 TEST_F(World, ServiceClassesFromTheServiceListConnectToo)
 {
-    ASSERT_EQ(KAVREN(Connect)(kPhone, 0x1101), 0); // Serial Port class
+    ASSERT_EQ(KAVREN(Connect)(kWorldPhone, 0x1101), 0); // Serial Port class
     ASSERT_TRUE(kt::Recorder::instance().waitForEvents("connect", 1));
     EXPECT_EQ(kt::Recorder::instance().events("connect")[0].values[1], KAVREN_SVC_SPP);
-    EXPECT_EQ(KAVREN(IsConnected)(kPhone, KAVREN_SVC_SPP), 1);
+    EXPECT_EQ(KAVREN(IsConnected)(kWorldPhone, KAVREN_SVC_SPP), 1);
 }
 
 TEST_F(World, UnInitReportsDownForEveryLinkAndRegistrationsSurviveARestart)
 {
     connectPhone();
-    ASSERT_EQ(KAVREN(Connect)(kPhone, KAVREN_SVC_DUN), 0);
+    ASSERT_EQ(KAVREN(Connect)(kWorldPhone, KAVREN_SVC_DUN), 0);
     ASSERT_TRUE(kt::Recorder::instance().waitForEvents("connect", 2));
     ASSERT_EQ(KAVREN(UnInit)(), 0);
     ASSERT_TRUE(kt::Recorder::instance().waitForEvents("connect", 4));
@@ -117,11 +117,11 @@ TEST_F(World, UnInitReportsDownForEveryLinkAndRegistrationsSurviveARestart)
     }
     std::sort(downs.begin(), downs.end());
     EXPECT_EQ(downs, (std::vector<long long> { KAVREN_SVC_HF, KAVREN_SVC_DUN }));
-    EXPECT_EQ(KAVREN(IsConnected)(kPhone, KAVREN_SVC_HF), 0);
+    EXPECT_EQ(KAVREN(IsConnected)(kWorldPhone, KAVREN_SVC_HF), 0);
 
     // Restarted by someone else, the stack still calls the callback registered before.
     ASSERT_EQ(KAVREN(Init)(), 0);
-    ASSERT_EQ(KAVREN(Connect)(kPhone, KAVREN_SVC_HF), 0);
+    ASSERT_EQ(KAVREN(Connect)(kWorldPhone, KAVREN_SVC_HF), 0);
     ASSERT_TRUE(kt::Recorder::instance().waitForEvents("connect", 5));
     EXPECT_EQ(kt::Recorder::instance().events("connect")[4].values, (std::vector<long long> { 1, KAVREN_SVC_HF }));
 }
@@ -129,18 +129,18 @@ TEST_F(World, UnInitReportsDownForEveryLinkAndRegistrationsSurviveARestart)
 TEST_F(World, PairingReportsItsOutcome)
 {
     KAVREN(RegisterPairCallback)(kt::recordPair);
-    ASSERT_EQ(KAVREN(PairDevice)(kSpeaker), 0);
+    ASSERT_EQ(KAVREN(PairDevice)(kWorldSpeaker), 0);
     ASSERT_EQ(KAVREN(PairDevice)(kFarPhone), 0);
     ASSERT_TRUE(kt::Recorder::instance().waitForEvents("pair", 2));
     auto events = kt::Recorder::instance().events("pair");
     EXPECT_EQ(events[0].values[0], 1);
     EXPECT_EQ(events[0].text, "0A:0B:0C:0D:0E:0F");
     EXPECT_EQ(events[1].values[0], 0);
-    EXPECT_EQ(KAVREN(PairDevice)(kSpeaker), KAVREN_ALREADY_PAIRED);
+    EXPECT_EQ(KAVREN(PairDevice)(kWorldSpeaker), KAVREN_ALREADY_PAIRED);
     int count = 0;
     ASSERT_EQ(KAVREN(GetAllShortCuts)(nullptr, &count), 0);
     EXPECT_EQ(count, 2);
-    ASSERT_EQ(KAVREN(UnPairDevice)(kSpeaker), 0);
+    ASSERT_EQ(KAVREN(UnPairDevice)(kWorldSpeaker), 0);
     ASSERT_EQ(KAVREN(GetAllShortCuts)(nullptr, &count), 0);
     EXPECT_EQ(count, 1);
 }
@@ -344,10 +344,10 @@ TEST_F(World, StoppedDownloadReportsNothing)
 
 TEST_F(World, RemoteControlBringsAudioAndPlayStartsTheStream)
 {
-    ASSERT_EQ(KAVREN(Connect)(kSpeaker, KAVREN_CLS_AVRCP_TG), 0);
+    ASSERT_EQ(KAVREN(Connect)(kWorldSpeaker, KAVREN_CLS_AVRCP_TG), 0);
     ASSERT_TRUE(kt::Recorder::instance().waitForEvents("connect", 1));
     EXPECT_EQ(kt::Recorder::instance().events("connect")[0].values, (std::vector<long long> { 1, KAVREN_SVC_A2DP }));
-    EXPECT_EQ(KAVREN(IsConnected)(kSpeaker, KAVREN_CLS_AVRCP_CT), 1);
+    EXPECT_EQ(KAVREN(IsConnected)(kWorldSpeaker, KAVREN_CLS_AVRCP_CT), 1);
     ASSERT_EQ(KAVREN(AVRCPPlay)(), 0);
     ASSERT_EQ(KAVREN(AVRCPPause)(), 0);
     ASSERT_TRUE(kt::Recorder::instance().waitForEvents("connect", 3));
@@ -356,8 +356,8 @@ TEST_F(World, RemoteControlBringsAudioAndPlayStartsTheStream)
     EXPECT_EQ(events[2].values, (std::vector<long long> { 0, KAVREN_SVC_A2DP_STREAM }));
 
     // The A2DP page's close: audio source first, then the remote-control target.
-    EXPECT_EQ(KAVREN(Disconnect)(kSpeaker, KAVREN_CLS_AUDIO_SOURCE), 0);
-    EXPECT_EQ(KAVREN(Disconnect)(kSpeaker, KAVREN_CLS_AVRCP_TG), 0);
+    EXPECT_EQ(KAVREN(Disconnect)(kWorldSpeaker, KAVREN_CLS_AUDIO_SOURCE), 0);
+    EXPECT_EQ(KAVREN(Disconnect)(kWorldSpeaker, KAVREN_CLS_AVRCP_TG), 0);
     EXPECT_EQ(KAVREN(AVRCPPlay)(), KAVREN_NO_CONN);
 }
 
@@ -365,7 +365,7 @@ TEST_F(World, TheMediaDeviceSendsKeys)
 {
     KAVREN(RegPassThrCmdCbk)(kt::recordPassThrough);
     EXPECT_EQ(kt::control().command("press play").rfind("error", 0), 0u); // no link yet
-    ASSERT_EQ(KAVREN(Connect)(kSpeaker, KAVREN_CLS_AVRCP_TG), 0);
+    ASSERT_EQ(KAVREN(Connect)(kWorldSpeaker, KAVREN_CLS_AVRCP_TG), 0);
     command("press play");
     ASSERT_TRUE(kt::Recorder::instance().waitForEvents("passthrough", 2));
     auto events = kt::Recorder::instance().events("passthrough");
@@ -377,17 +377,17 @@ TEST_F(World, DialUpConnectsThroughThePhone)
 {
     WCHAR texts[5][KAVREN_DUN_TEXT_CHARS] = {};
     ASSERT_EQ(KAVREN(DUNGetParams)(4401, texts[0], texts[1], texts[2], texts[3], texts[4]), 0);
-    ASSERT_EQ(KAVREN(DUNConnect)(kPhone, texts[0], texts[1], texts[2], texts[3], texts[4]), 0);
+    ASSERT_EQ(KAVREN(DUNConnect)(kWorldPhone, texts[0], texts[1], texts[2], texts[3], texts[4]), 0);
     ASSERT_TRUE(kt::Recorder::instance().waitForEvents("connect", 1));
     EXPECT_EQ(kt::Recorder::instance().events("connect")[0].values, (std::vector<long long> { 1, KAVREN_SVC_DUN }));
-    EXPECT_EQ(KAVREN(DUNConnect)(kPhone, texts[0], texts[1], texts[2], texts[3], texts[4]), KAVREN_ALREADY_CONNECTED);
-    EXPECT_EQ(KAVREN(Disconnect)(kPhone, KAVREN_SVC_DUN), 0);
-    EXPECT_EQ(KAVREN(Disconnect)(kPhone, KAVREN_SVC_DUN), KAVREN_NO_CONN);
+    EXPECT_EQ(KAVREN(DUNConnect)(kWorldPhone, texts[0], texts[1], texts[2], texts[3], texts[4]), KAVREN_ALREADY_CONNECTED);
+    EXPECT_EQ(KAVREN(Disconnect)(kWorldPhone, KAVREN_SVC_DUN), 0);
+    EXPECT_EQ(KAVREN(Disconnect)(kWorldPhone, KAVREN_SVC_DUN), KAVREN_NO_CONN);
 }
 
 TEST_F(World, SerialLinkOpensAnEchoingPort)
 {
-    ASSERT_EQ(KAVREN(Connect)(kPhone, KAVREN_SVC_SPP), 0);
+    ASSERT_EQ(KAVREN(Connect)(kWorldPhone, KAVREN_SVC_SPP), 0);
     ASSERT_EQ(KAVREN(GetClientPort)(), 7);
     HANDLE port = CreateFileW(u"COM7:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
@@ -399,7 +399,7 @@ TEST_F(World, SerialLinkOpensAnEchoingPort)
     ASSERT_TRUE(ReadFile(port, echo, 5, &got, nullptr));
     EXPECT_EQ(std::string(echo, got), "ping!");
     // The port goes with the link.
-    ASSERT_EQ(KAVREN(Disconnect)(kPhone, KAVREN_SVC_SPP), 0);
+    ASSERT_EQ(KAVREN(Disconnect)(kWorldPhone, KAVREN_SVC_SPP), 0);
     EXPECT_FALSE(WriteFile(port, "x", 1, &written, nullptr));
     CloseHandle(port);
     EXPECT_EQ(CreateFileW(u"COM7:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
@@ -410,7 +410,7 @@ protected:
     void SetUp() override
     {
         World::SetUp();
-        ASSERT_EQ(KAVREN(Connect)(kPhone, KAVREN_SVC_FTP), 0);
+        ASSERT_EQ(KAVREN(Connect)(kWorldPhone, KAVREN_SVC_FTP), 0);
         ASSERT_TRUE(kt::Recorder::instance().waitForEvents("connect", 1));
         KAVREN(FTPRegisterStatusCallback)(kt::recordTransfer);
     }
@@ -488,7 +488,7 @@ TEST_F(FileTransfer, CancelStopsARunningTransfer)
     ASSERT_EQ(KAVREN(Init)(), 0);
     KAVREN(RegisterConnectCallback)(kt::recordConnect);
     KAVREN(FTPRegisterStatusCallback)(kt::recordTransfer);
-    ASSERT_EQ(KAVREN(Connect)(kPhone, KAVREN_SVC_FTP), 0);
+    ASSERT_EQ(KAVREN(Connect)(kWorldPhone, KAVREN_SVC_FTP), 0);
     list(u"Pictures", KAVREN_FTP_LIST_CHILD);
     int result = -1;
     std::thread transfer([&] { result = KAVREN(FTPDownLoadFile)(u"a.jpg", u"\\My Flash Disk\\Downloads\\c.jpg"); });

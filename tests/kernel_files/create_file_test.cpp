@@ -8,7 +8,6 @@
 namespace files_test {
 namespace {
 
-constexpr DWORD kRW = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // ---- Dispositions on existing and missing files ----

@@ -11,8 +11,6 @@
 namespace files_test {
 namespace {
 
-constexpr DWORD kRW = GENERIC_READ | GENERIC_WRITE;
-
 class Faults : public FilesTest {};
 
 TEST_F(Faults, CreateFileFailsAfterTheChosenNumberOfCalls)

@@ -5,8 +5,6 @@
 namespace files_test {
 namespace {
 
-constexpr DWORD kRW = GENERIC_READ | GENERIC_WRITE;
-
 // A path argument: null, absolute as written, or "@name" inside the test folder.
 class Ops : public FilesTest {
 protected:

@@ -19,6 +19,8 @@ void hostWrite(const std::filesystem::path& path, const std::string& content);
 
 inline DWORD lastError() { return GetLastError(); }
 
+inline constexpr DWORD kRW = GENERIC_READ | GENERIC_WRITE;
+
 // For test messages: ASCII as is, anything else as '?'.
 inline std::string narrow(std::u16string_view text)
 {

@@ -35,8 +35,8 @@ TEST_P(WideRuntime, FormatsAsTheMicrosoftRuntime)
     EXPECT_EQ(unbounded[static_cast<size_t>(length) + 1], kSentinel);
 }
 
-const WCHAR* const kNullWide = nullptr;
-const char* const kNullNarrow = nullptr;
+const WCHAR* const kNullWideArg = nullptr;
+const char* const kNullNarrowArg = nullptr;
 
 INSTANTIATE_TEST_SUITE_P(Strings, WideRuntime, ::testing::Values(
     wide(u"%s", u"abc", u"abc"),
@@ -47,9 +47,9 @@ INSTANTIATE_TEST_SUITE_P(Strings, WideRuntime, ::testing::Values(
     wide(u"%S|%s|%lS|%hS", u"n|w|W|N", "n", u"w", u"W", "N"),
     wide(u"%hs", u"caf\u00e9 \u20ac", "caf\xe9 \x80"),        // ANSI code page 1252
     wide(u"%s", u"\U0001F600", u"\U0001F600"),
-    wide(u"%s", u"(null)", kNullWide),
-    wide(u"%hs", u"(null)", kNullNarrow),
-    wide(u"%.3s", u"(nu", kNullWide),
+    wide(u"%s", u"(null)", kNullWideArg),
+    wide(u"%hs", u"(null)", kNullNarrowArg),
+    wide(u"%.3s", u"(nu", kNullWideArg),
     wide(u"%05s", u"000ab", u"ab"),                               // the runtime zero-pads text
     wide(u"%-5s|", u"ab   |", u"ab"),
     wide(u"%.2s", u"ab", u"abcdef"),

@@ -17,7 +17,7 @@ MSGQUEUEOPTIONS readerOptions(DWORD maxMessage = 44, DWORD maxMessages = 0)
     return MSGQUEUEOPTIONS { sizeof(MSGQUEUEOPTIONS), 0, maxMessages, maxMessage, TRUE };
 }
 
-std::vector<BYTE> readRecord(HANDLE queue, DWORD timeout = 0)
+std::vector<BYTE> readPowerRecord(HANDLE queue, DWORD timeout = 0)
 {
     BYTE buffer[220];
     DWORD got = 0, flags = 0;
@@ -63,8 +63,8 @@ TEST_P(PowerRecords, ExactBytes)
     HANDLE notifications = RequestPowerNotifications(queue, POWER_NOTIFY_ALL);
     ASSERT_NE(notifications, nullptr);
     GetParam().drive();
-    EXPECT_EQ(readRecord(queue), GetParam().bytes);
-    EXPECT_TRUE(readRecord(queue).empty());
+    EXPECT_EQ(readPowerRecord(queue), GetParam().bytes);
+    EXPECT_TRUE(readPowerRecord(queue).empty());
     EXPECT_EQ(StopPowerNotifications(notifications), static_cast<DWORD>(ERROR_SUCCESS));
     CloseMsgQueue(queue);
 }
@@ -88,8 +88,8 @@ TEST(Power, OnlyTheKindsAskedForArrive)
     HANDLE n2 = RequestPowerNotifications(resumes, PBT_RESUME);
     wince::system::suspendAndResume();
 
-    auto first = readRecord(transitions);
-    auto second = readRecord(transitions);
+    auto first = readPowerRecord(transitions);
+    auto second = readPowerRecord(transitions);
     ASSERT_EQ(first.size(), 28u);
     ASSERT_EQ(second.size(), 18u);
     DWORD flags1, flags2;
@@ -97,12 +97,12 @@ TEST(Power, OnlyTheKindsAskedForArrive)
     std::memcpy(&flags2, second.data() + 4, 4);
     EXPECT_EQ(flags1, POWER_STATE_SUSPEND);
     EXPECT_EQ(flags2, POWER_STATE_ON);
-    EXPECT_TRUE(readRecord(transitions).empty());
+    EXPECT_TRUE(readPowerRecord(transitions).empty());
 
-    auto resume = readRecord(resumes);
+    auto resume = readPowerRecord(resumes);
     ASSERT_EQ(resume.size(), 12u);
     EXPECT_EQ(resume[0], PBT_RESUME);
-    EXPECT_TRUE(readRecord(resumes).empty());
+    EXPECT_TRUE(readPowerRecord(resumes).empty());
 
     StopPowerNotifications(n1);
     StopPowerNotifications(n2);
@@ -118,7 +118,7 @@ TEST(Power, StoppedNotificationsWriteNothing)
     EXPECT_EQ(StopPowerNotifications(n), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(StopPowerNotifications(n), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     wince::system::powerTransition(POWER_STATE_SUSPEND, u"suspend");
-    EXPECT_TRUE(readRecord(queue).empty());
+    EXPECT_TRUE(readPowerRecord(queue).empty());
     CloseMsgQueue(queue);
 }
 
@@ -133,9 +133,9 @@ TEST(Power, RecordsThatDoNotFitAreDroppedForThatQueueOnly)
     wince::debug::clear();
     wince::system::powerTransition(POWER_STATE_SUSPEND, u"suspend");
     wince::system::powerTransition(POWER_STATE_ON, u"on");
-    EXPECT_TRUE(readRecord(tooShort, 0).size() == 18); // "on" fits, "suspend" did not
-    EXPECT_EQ(readRecord(oneSlot, 0).size(), 28u);    // the second found the queue full
-    EXPECT_TRUE(readRecord(oneSlot, 0).empty());
+    EXPECT_TRUE(readPowerRecord(tooShort, 0).size() == 18); // "on" fits, "suspend" did not
+    EXPECT_EQ(readPowerRecord(oneSlot, 0).size(), 28u);    // the second found the queue full
+    EXPECT_TRUE(readPowerRecord(oneSlot, 0).empty());
     EXPECT_NE(wince::debug::text().find(u"power notification dropped"), std::u16string::npos);
     StopPowerNotifications(n1);
     StopPowerNotifications(n2);

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string textOf(const std::vector<BYTE>& bytes)
+std::string logText(const std::vector<BYTE>& bytes)
 {
     return std::string(bytes.begin(), bytes.end());
 }
@@ -57,7 +57,7 @@ TEST_F(LogPort, LinesReachThePortAsNarrowText)
     g_logSettings.logPort = &m_port;
     os_debugPrintf("to the %s\n", "port");
     PLAT_LOG(LEVEL_ERROR, u"caf\u00e9 %d", 7);
-    const std::string written = textOf(m_peer->takeWritten());
+    const std::string written = logText(m_peer->takeWritten());
     EXPECT_EQ(written.substr(0, 13), "to the port\r\n");
     EXPECT_NE(written.find(", ERROR, caf\xE9 7\r\n"), std::string::npos) << written; // the ANSI code page
     EXPECT_EQ(ring(), written.substr(0, 13) + ring().substr(13)); // the ring holds the same lines
@@ -75,7 +75,7 @@ TEST_P(LogPortSwitch, PortGetsNothingUnlessSwitchedOnWithAPort)
     g_logSettings.toPort = GetParam().toPort;
     g_logSettings.logPort = GetParam().withPort ? &m_port : nullptr;
     os_debugPrintf("quiet\n");
-    EXPECT_EQ(textOf(m_peer->takeWritten()), "");
+    EXPECT_EQ(logText(m_peer->takeWritten()), "");
     EXPECT_EQ(ring(), "quiet\r\n");
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 using tamrix_test::TestDevice;
 
-constexpr const char16_t* INI_PATH = u"\\My Flash Disk\\walk.ini";
+constexpr const char16_t* WALK_INI_PATH = u"\\My Flash Disk\\walk.ini";
 
 // What the handlers saw, as "[section]" and "section:key=value" texts.
 std::vector<std::string> s_seen;
@@ -37,10 +37,10 @@ BOOL sectionHandler(tamrix::CIniFileEnumerate* enumerator, const char* section)
 
 std::vector<std::string> walk(const std::string& content)
 {
-    TestDevice::process().writeFile(INI_PATH, content);
+    TestDevice::process().writeFile(WALK_INI_PATH, content);
     s_seen.clear();
     tamrix::CIniFileEnumerate ini;
-    EXPECT_TRUE(ini.open(INI_PATH));
+    EXPECT_TRUE(ini.open(WALK_INI_PATH));
     EXPECT_TRUE(ini.enumerate(sectionHandler));
     return s_seen;
 }

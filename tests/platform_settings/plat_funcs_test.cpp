@@ -76,12 +76,12 @@ TEST_F(PlatFuncsTest, ThePlatformOfThisDeviceComesFromTheLibrarysName)
 
 // ---- the number parser of the device settings -------------------------------------------
 
-struct NumberCase {
+struct PlatNumberCase {
     std::string text;
     int value;
 };
 
-class ParseSettingNumber : public ::testing::TestWithParam<NumberCase> { };
+class ParseSettingNumber : public ::testing::TestWithParam<PlatNumberCase> { };
 
 TEST_P(ParseSettingNumber, FollowsTheSettingsRules)
 {
@@ -89,11 +89,11 @@ TEST_P(ParseSettingNumber, FollowsTheSettingsRules)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseSettingNumber,
-    ::testing::Values(NumberCase { "0x1F", 31 }, NumberCase { "-12", -12 }, NumberCase { "1F", 31 }, NumberCase { "12", 12 },
-        NumberCase { "TRUE", 0 }, NumberCase { "", 0 }, NumberCase { "0X10", 16 }, NumberCase { "12z", 0x12 },
-        NumberCase { "z12", 0 }, NumberCase { "-0x10", 0 }, NumberCase { " 12", 0 }, NumberCase { "4294967295", -1 },
-        NumberCase { "1A", 26 }, NumberCase { std::string(127, '1').substr(0, 9), 111111111 },
-        NumberCase { std::string(128, '1'), 0 }));
+    ::testing::Values(PlatNumberCase { "0x1F", 31 }, PlatNumberCase { "-12", -12 }, PlatNumberCase { "1F", 31 }, PlatNumberCase { "12", 12 },
+        PlatNumberCase { "TRUE", 0 }, PlatNumberCase { "", 0 }, PlatNumberCase { "0X10", 16 }, PlatNumberCase { "12z", 0x12 },
+        PlatNumberCase { "z12", 0 }, PlatNumberCase { "-0x10", 0 }, PlatNumberCase { " 12", 0 }, PlatNumberCase { "4294967295", -1 },
+        PlatNumberCase { "1A", 26 }, PlatNumberCase { std::string(127, '1').substr(0, 9), 111111111 },
+        PlatNumberCase { std::string(128, '1'), 0 }));
 
 // ---- sys_getMemorySettings ----------------------------------------------------------------
 
