@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <wince/codepage.h>
+#include <wince/hex_digit.h>
 
 namespace kavren {
 
@@ -19,19 +20,10 @@ std::optional<Address> Address::parse(std::string_view text)
 {
     if (text.size() != 17)
         return std::nullopt;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     Address address;
     for (int pair = 0; pair < 6; ++pair) {
-        int high = digit(text[pair * 3]);
-        int low = digit(text[pair * 3 + 1]);
+        int high = wince::hexDigit(text[pair * 3]);
+        int low = wince::hexDigit(text[pair * 3 + 1]);
         if (high < 0 || low < 0 || (pair < 5 && text[pair * 3 + 2] != ':'))
             return std::nullopt;
         address.bytes[5 - pair] = static_cast<BYTE>(high * 16 + low);
