@@ -325,16 +325,27 @@ Reply closeCommand(const std::string& name)
     return {};
 }
 
+// The top-level window when it is a message box that can be listed and answered: its
+// buttons exist and it has not ended. Under the lock.
+Window* openBox(WindowSystem& system, HWND top)
+{
+    Window* w = system.find(top);
+    MessageBoxState* box = w ? w->messageBox() : nullptr;
+    if (!box || !box->built || w->destroying || box->ended)
+        return nullptr;
+    return w;
+}
+
 Reply boxesCommand()
 {
     auto& system = WindowSystem::get();
     std::lock_guard guard(system.lock);
     Reply reply;
     for (HWND top : system.topLevel) {
-        Window* w = system.find(top);
-        MessageBoxState* box = w ? w->messageBox() : nullptr;
-        if (!box || !box->built || w->destroying || box->ended)
+        Window* w = openBox(system, top);
+        if (!w)
             continue;
+        const MessageBoxState* box = w->messageBox();
         JsonObject json;
         json.add("box", handleText(top));
         json.add("text", toUtf8(box->text));
@@ -379,10 +390,10 @@ Reply answerCommand(const std::string& boxName, const std::string& button)
         bool byHandle = (boxName.rfind("0x", 0) == 0) && parseNumber(boxName, handle);
         Window* box = nullptr;
         for (HWND top : system.topLevel) {
-            Window* w = system.find(top);
-            MessageBoxState* state = w ? w->messageBox() : nullptr;
-            if (!state || !state->built || w->destroying || state->ended)
+            Window* w = openBox(system, top);
+            if (!w)
                 continue;
+            const MessageBoxState* state = w->messageBox();
             if (byHandle ? reinterpret_cast<HWND>(handle) == top : (w->text == text || state->text == text)) {
                 box = w;
                 break;
