@@ -504,6 +504,46 @@ TEST(SorvaneFtpPage, ClosingDuringATransferCancelsAndWaitsForIt)
     EXPECT_EQ(app.closeWithOk(), 0);
 }
 
+TEST(SorvaneFtpPage, ALibraryThatIgnoresTheCancelHoldsTheClosingPageOnlySoLong)
+{
+    // The transfer ends later with no page to report to, or is still held when the
+    // program ends.
+    for (bool endsLater : { true, false }) {
+        SCOPED_TRACE(endsLater ? "ends later" : "held at exit");
+        Device device = transferDevice();
+        device.timeScale = 20; // the page asks for 5 platform seconds
+        Sorvane app(device);
+        std::string page = openFtp(app);
+        ASSERT_FALSE(page.empty());
+        app.clickIn(page, kGetRemote);
+        ASSERT_TRUE(listShows(app, page, { "Music", "notes.txt", "Pictures" }));
+        selectLine(app, page, "notes.txt");
+        app.simOk("hold FTPDownLoadFile");
+        app.clickIn(page, kDownLoad);
+        ASSERT_TRUE(console_run::until([&] { return app.sim("held FTPDownLoadFile") == "ok 1"; }, 10000));
+        unsigned long mark = app.journalMark();
+        app.close(page);
+        EXPECT_TRUE(app.waitForWindowGone(kFtpPage));
+        Texts names = app.callNamesSince(mark);
+        EXPECT_GE(std::count(names.begin(), names.end(), "KAVREN_FTPCancelTransfer"), 2) << "asked again while it waited";
+        EXPECT_EQ(app.sim("held FTPDownLoadFile"), "ok 1") << "the transfer outlives its page";
+        EXPECT_TRUE(app.enabled(1042)) << "the main page answers";
+        if (endsLater) {
+            app.simOk("release FTPDownLoadFile");
+            ASSERT_TRUE(console_run::until([&] {
+                // The call's line, opened when it was made, gets its result.
+                for (const auto& call : app.journal())
+                    if (call.name == "KAVREN_FTPDownLoadFile" && call.text.find(") = ") != std::string::npos)
+                        return true;
+                return false;
+            }, 10000));
+            app.idle();
+            EXPECT_TRUE(app.boxes().empty());
+        }
+        EXPECT_EQ(app.closeWithOk(), 0);
+    }
+}
+
 TEST(SorvaneFtpPage, CancelWithoutATransferIsAnError)
 {
     Sorvane app(transferDevice());

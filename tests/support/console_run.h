@@ -161,6 +161,7 @@ public:
     int waitExit(int timeoutMs = 30000);
 
     const std::filesystem::path& root() const { return m_root.path(); }
+    pid_t pid() const { return m_pid; }
 
 private:
     void launch();
