@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +152,7 @@ TEST_F(AutomationSystem, ADialogProgramIsDrivenAndReadThroughTheChannel)
     EXPECT_TRUE(window["enabled"].asBool());
     EXPECT_TRUE(window["foreground"].asBool());
     EXPECT_TRUE(window["owner"].isNull());
+    EXPECT_EQ(window["caption_button"].asString(), "ok");
     const std::string dialog = window["hwnd"].asString();
 
     // The controls as they are now.
@@ -203,6 +205,12 @@ TEST_F(AutomationSystem, ADialogProgramIsDrivenAndReadThroughTheChannel)
     EXPECT_EQ(boxes.lines[0]["text"].asString(), "Hello there");
     EXPECT_EQ(boxes.lines[0]["caption"].asString(), "automation_sample"); // the program's name
     EXPECT_EQ(boxes.lines[0]["owner"].asString(), dialog);
+    // A box closes by the close box in its caption; the dialog under it by its OK button.
+    std::map<std::string, std::string> captionButtons;
+    for (const Json& top : program.ctl({ "windows" }).lines)
+        captionButtons[top["hwnd"].asString()] = top["caption_button"].asString();
+    EXPECT_EQ(captionButtons, (std::map<std::string, std::string> { { boxes.lines[0]["box"].asString(), "close" },
+                                  { dialog, "ok" } }));
     CtlResult refused = program.ctl({ "click", "Sample", "1006" });
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.lines.back()["error"].asString(), "the window is disabled");

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "page_helpers.h"
 
@@ -554,6 +556,35 @@ TEST(SorvaneFtpPage, CancelWithoutATransferIsAnError)
     app.simOk("result FTPCancelTransfer 0");
     app.clickIn(page, kCancel);
     EXPECT_EQ(boxText(app), "Cancel Ok");
+    app.close(page);
+    EXPECT_EQ(app.closeWithOk(), 0);
+}
+
+// The sample device as it is laid out, with its own world: its download folder is there,
+// so the first download of a remote file lands in it.
+TEST(SorvaneFtpPage, TheFirstDownloadOnTheSampleDeviceSucceeds)
+{
+    Device device;
+    std::ifstream world(std::filesystem::path(std::getenv("WINCE_SOURCE_DIR")) / "devices/sample/bluetooth.world");
+    device.world.assign(std::istreambuf_iterator<char>(world), std::istreambuf_iterator<char>());
+    ASSERT_NE(device.world.find("download_path = \\My Flash Disk\\Bluetooth"), std::string::npos);
+    Sorvane app(device);
+    sts::start(app);
+    app.click(1007);
+    ASSERT_EQ(app.lineTexts(), (Texts { "Tamsin's Phone", "Harbour Speaker" }));
+    app.select(0);
+    app.click(1042);
+    std::string page = app.waitForPage(kFtpPage);
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(boxText(app), "Connect  with Tamsin's Phone And service is Ftp");
+    app.clickIn(page, kGetRemote);
+    ASSERT_TRUE(listShows(app, page, { "Music", "notes.txt", "Pictures" }));
+    selectLine(app, page, "notes.txt");
+    app.clickIn(page, kDownLoad);
+    EXPECT_EQ(boxText(app), "DOWNLOAD OK");
+    std::ifstream written(hostPath(app, "\\My Flash Disk\\Bluetooth\\notes.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()),
+        "Bring the charger.");
     app.close(page);
     EXPECT_EQ(app.closeWithOk(), 0);
 }
