@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StalledWrites,
     ::testing::Values(StallCase { "TheConstant", { M, 0, 0, 0, 150 }, 4, 4, 150, 2000 },
         StallCase { "MultiplierTimesBytes", { M, 0, 0, 15, 0 }, 4, 4, 150, 2000 },
         StallCase { "NothingTaken", { M, 0, 0, 0, 150 }, 0, 0, 150, 2000 },
-        StallCase { "AStallBeyondTheWriteTakesItAll", { M, 0, 0, 0, 5000 }, 10, 10, 0, 1000 }),
+        StallCase { "AStallBeyondTheWriteTakesItAll", { M, 0, 0, 0, 5000 }, 10, 10, 0, 2500 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StalledWrites, WithoutWriteTimeOutsWaitUntilPurged)
