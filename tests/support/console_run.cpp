@@ -227,6 +227,15 @@ std::vector<Json> Console::windows() const
     return must({ "windows" });
 }
 
+Json Console::front() const
+{
+    // `windows` lists topmost first.
+    for (const auto& w : windows())
+        if (w["visible"].asBool())
+            return w;
+    return Json();
+}
+
 Json Console::window(const std::string& hwnd) const
 {
     for (const auto& w : windows())

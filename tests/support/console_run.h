@@ -95,6 +95,8 @@ public:
     // True once no visible window of that template is left.
     bool waitForWindowGone(int templateId, int timeoutMs = 20000) const;
     std::vector<Json> windows() const;
+    // The record of the front window: the topmost visible one; null when none is shown.
+    Json front() const;
     // The window's record in `windows`, null when it is gone.
     Json window(const std::string& hwnd) const;
     // How many visible windows of that template are open.
