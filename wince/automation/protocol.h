@@ -1,6 +1,7 @@
 // The automation channel's line protocol, shared by the server and the client.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,9 @@
 #include <unistd.h>
 
 namespace wince::automation::protocol {
+
+// What the server answers, before reading anything, a client of another user.
+constexpr char kPermissionDenied[] = "permission denied";
 
 // Arguments joined by tabs; tab, newline, carriage return and backslash escaped.
 inline std::string encode(const std::vector<std::string>& args)
@@ -62,6 +66,8 @@ inline bool writeAll(int fd, std::string_view text)
 {
     while (!text.empty()) {
         ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return false;
         text.remove_prefix(static_cast<size_t>(n));

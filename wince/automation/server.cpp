@@ -1,8 +1,11 @@
 // The automation server: when WINCE_AUTOMATION names a socket path, the program serves
-// it from the moment the window layer is loaded; one thread per connection. At exit the
-// program's exit code is left in "<socket>.exit" and given to clients waiting for it.
+// it from the moment the window layer is loaded, to its own user only; one thread per
+// connection. At exit the program's exit code is left in "<socket>.exit" and given to
+// clients waiting for it.
 #include "server_internal.h"
+#include "exit_file.h"
 #include "protocol.h"
+#include "socket_access.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -28,6 +31,8 @@ struct Server {
     std::condition_variable answered;
     bool exited = false;
     int exitCode = 0;
+    // The refusal, made once: refusing must not need memory when it is short.
+    std::string deniedLine;
 };
 
 std::atomic<Server*> g_server { nullptr };
@@ -37,18 +42,17 @@ std::string exitLine(int code)
     return "= " + JsonObject().add("exit_code", code).str() + "\nok\n";
 }
 
+std::string errorLine(std::string_view message)
+{
+    return "error " + jsonString(message) + "\n";
+}
+
 void onExit(int status, void*)
 {
     Server* server = g_server.load();
     if (!server)
         return;
-    std::string file = exitCodePath(server->path);
-    std::string temporary = file + ".tmp";
-    if (FILE* out = std::fopen(temporary.c_str(), "w")) {
-        std::fprintf(out, "%d\n", status);
-        std::fclose(out);
-        std::rename(temporary.c_str(), file.c_str());
-    }
+    writeExitFile(exitCodePath(server->path), status);
     std::unique_lock guard(server->lock);
     server->answered.wait_for(guard, std::chrono::seconds(2), [&] { return server->inFlight == 0; });
     server->exited = true;
@@ -66,7 +70,7 @@ void answer(int fd, const Reply& reply)
     std::string text;
     for (const auto& line : reply.lines)
         text += "= " + line + "\n";
-    text += reply.error.empty() ? "ok\n" : "error " + jsonString(reply.error) + "\n";
+    text += reply.error.empty() ? "ok\n" : errorLine(reply.error);
     protocol::writeAll(fd, text);
 }
 
@@ -109,6 +113,13 @@ void handle(Server* server, int fd)
     server->answered.notify_all();
 }
 
+// Answers a client that will not be served, without reading from it or waiting on it.
+void refuse(int fd, const std::string& line)
+{
+    ::send(fd, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::close(fd);
+}
+
 void serve(Server* server)
 {
     for (;;) {
@@ -117,6 +128,10 @@ void serve(Server* server)
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             return;
+        }
+        if (!peerIsOwner(fd)) {
+            refuse(fd, server->deniedLine);
+            continue;
         }
         std::thread(handle, server, fd).detach();
     }
@@ -130,19 +145,19 @@ __attribute__((constructor)) void startServer()
         return;
     auto* server = new Server; // lives as long as the process
     server->path = path;
+    server->deniedLine = errorLine(protocol::kPermissionDenied);
     sockaddr_un address;
     if (!protocol::fillAddress(server->path, address)) {
         wince::debug::append(u"automation: WINCE_AUTOMATION is not a usable socket path\r\n");
         std::fprintf(stderr, "automation: '%s' is not a usable socket path\n", path);
         return;
     }
-    ::unlink(server->path.c_str());
     ::unlink(exitCodePath(server->path).c_str());
-    server->listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (server->listener < 0 || ::bind(server->listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-        || ::listen(server->listener, 16) != 0) {
+    std::string error;
+    server->listener = listenOwnerOnly(server->path, 16, error);
+    if (server->listener < 0) {
         wince::debug::append(u"automation: the socket cannot be served\r\n");
-        std::perror("automation: the socket cannot be served");
+        std::fprintf(stderr, "automation: the socket cannot be served: %s\n", error.c_str());
         return;
     }
     registerBuiltinSystemServices();
