@@ -17,6 +17,7 @@ namespace wince::automation {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using protocol::LineReader;
 
 const char kNoAnswer[] = "no answer in time";
 const char kClosed[] = "the program closed the connection";
@@ -74,17 +75,22 @@ Result failure(std::string message)
 Result readReply(int fd, int timeoutMs)
 {
     Result result;
-    std::string buffer, line;
+    protocol::LineReader reader;
+    std::string line;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (timeoutMs >= 0 && buffer.find('\n') == std::string::npos) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd p { fd, POLLIN, 0 };
-            if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
-                return failure(kNoAnswer);
+        LineReader::Status status = reader.next(line);
+        if (status == LineReader::Status::more) {
+            if (timeoutMs >= 0) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                pollfd p { fd, POLLIN, 0 };
+                if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
+                    return failure(kNoAnswer);
+            }
+            if (!protocol::fill(fd, reader))
+                return failure(kClosed);
+            continue;
         }
-        if (!protocol::readLine(fd, buffer, line))
-            return failure(kClosed);
         if (line.rfind("= ", 0) == 0) {
             result.text.push_back(line.substr(2));
             result.lines.push_back(Json::parse(result.text.back()));
@@ -100,20 +106,27 @@ Result readReply(int fd, int timeoutMs)
     }
 }
 
-// Sends one command line and reads its answer.
+// Sends one command line and reads its answer. A program that refuses the connection
+// because it serves too many is asked again until `deadline`: it ran nothing.
 Result exchange(const std::string& socket, const std::vector<std::string>& sent, Clock::time_point deadline,
                 int replyTimeoutMs)
 {
-    Connection connection = connectTo(socket, deadline);
-    if (connection.fd < 0)
-        return failure(connection.error);
-    bool delivered = protocol::writeAll(connection.fd, protocol::encode(sent));
-    // Even when the program stopped reading, its refusal may be waiting to be read.
-    Result result = readReply(connection.fd, delivered ? replyTimeoutMs : 0);
-    ::close(connection.fd);
-    if (!delivered && (result.error == kNoAnswer || result.error == kClosed))
-        return failure(kNotSent);
-    return result;
+    for (;;) {
+        Connection connection = connectTo(socket, deadline);
+        if (connection.fd < 0)
+            return failure(connection.error);
+        bool delivered = protocol::writeAll(connection.fd, protocol::encode(sent));
+        // Even when the program stopped reading, its refusal may be waiting to be read.
+        Result result = readReply(connection.fd, delivered ? replyTimeoutMs : 0);
+        ::close(connection.fd);
+        if (!result.ok && result.error == protocol::kBusy && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if (!delivered && (result.error == kNoAnswer || result.error == kClosed))
+            return failure(kNotSent);
+        return result;
+    }
 }
 
 } // namespace

@@ -60,7 +60,8 @@ class Client {
 public:
     // `socketPath` empty: $WINCE_AUTOMATION. Connecting retries until the program
     // accepts, or refuses as one of another user ("permission denied"), or
-    // `connectTimeoutMs` has passed.
+    // `connectTimeoutMs` has passed; a program that serves too many connections is asked
+    // again within that time.
     explicit Client(std::string socketPath = {}, int connectTimeoutMs = 5000);
 
     Result command(const std::vector<std::string>& args) const;
