@@ -136,6 +136,36 @@ TEST_F(AutomationSystem, ADialogProgramIsDrivenAndReadThroughTheChannel)
     EXPECT_EQ(code.lines[0]["exit_code"].asInt(), 2);
 }
 
+// wince-ctl's text for `type` is keyed as a person would: "\\b" (a backslash and a b, as a
+// shell passes them) is the backspace key, "\\\\" a backslash.
+TEST_F(AutomationSystem, TypeTakesBackslashBAsTheBackspaceKey)
+{
+    SampleProgram program(m_root);
+    ASSERT_TRUE(program.waitForWindow("Sample").isObject());
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "abc\\b\\bd", "ad" },          // each erases the character before the caret
+        { "\\bx", "x" },                 // nothing to erase
+        { "a\\\\b", "a\\b" },           // an escaped backslash is typed
+        { "C:\\dir\\new", "C:\\dir\\new" }, // any other backslash as it is
+        { "end\\", "end\\" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(program.ctl({ "type", "Sample", "1001", c.typed }).status, 0);
+        ASSERT_EQ(program.ctl({ "idle" }).status, 0);
+        const std::string shown = (*control(program.ctl({ "controls", "Sample" }), 1001))["text"].asString();
+        EXPECT_EQ(shown, c.shown);
+        // Emptied with real backspaces for the next case.
+        ASSERT_EQ(program.ctl({ "type", "Sample", "1001", std::string(shown.size(), '\b') }).status, 0);
+    }
+    EXPECT_EQ(program.ctl({ "close", "Sample" }).status, 0);
+    EXPECT_EQ(program.reap(), 2);
+}
+
 TEST_F(AutomationSystem, TheCaptionOkButtonEndsWithIdOk)
 {
     SampleProgram program(m_root);
