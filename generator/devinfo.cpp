@@ -39,7 +39,9 @@ class DeviceInfoProvider final : public IDeviceInfoProvider {
 public:
     DeviceInfoProvider()
     {
-        // The device library is bound again here, as the system has always done.
+        // The device settings bound the device library at start-up; binding it again here
+        // runs its search, its construct and its feature reads a second time (one copy stays
+        // loaded).
         CCommon* common = CCommon::getInstance();
         common->construct();
         common->getSKUSettings(m_projectCode, TEXT_CHARS, m_skuId, TEXT_CHARS, m_sku3, TEXT_CHARS, m_sku4, TEXT_CHARS);

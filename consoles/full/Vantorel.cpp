@@ -15,6 +15,7 @@ END_MESSAGE_MAP()
 CDemoApp theApp;
 const UINT WM_ZUROUTMSG_DIALERSTATE = RegisterWindowMessageW(WM_ZUROUTMSG_DIALERSTATE_NAME);
 CKavrenLoader theKavren;
+// The same name registered again for the hands-free dialog's map: deliberate (same value).
 const UINT WM_ZUROUTMSG_DIALERSTATE_HF = RegisterWindowMessageW(WM_ZUROUTMSG_DIALERSTATE_NAME);
 static CHelperThreadLockOwner s_helperThreadLock;
 

@@ -153,6 +153,7 @@ const res::DialogItem kCalllogItems[] = {
     res::PushButton(u"OutGoing", IDC_CL_OUTGOING, 65, 101, 55, 33),
 };
 
+// The caption "Sorvane" is the maker edition's name: deliberate, as the device shows it.
 const res::Dialog kDialogs[] = {
     { IDD_VANTOREL_DIALOG, u"Sorvane", 0, 0, 365, 176, kMainStyle, kMainExStyle, u"MS Shell Dlg", 8,
       kMainDialogItems, std::size(kMainDialogItems) },
@@ -176,7 +177,7 @@ const res::Dialog kDialogs[] = {
 const WORD kIcons[] = { IDR_MAINFRAME };
 
 // VS_VERSION_INFO: FILEVERSION and PRODUCTVERSION 1,0,0,1; U.S. English strings in code
-// page 1252.
+// page 1252, naming the maker edition's "Sorvane.exe" on purpose, as the device shows it.
 const res::VersionString kVersionStrings[] = {
     { u"CompanyName", u"Pellin" },
     { u"FileDescription", u"Sorvane Application" },

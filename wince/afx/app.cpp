@@ -17,11 +17,16 @@ std::u16string stemOf(const std::u16string& path)
 }
 } // namespace
 
+// InitInstance: FALSE, so a thread object that does not override it ends without running
+// its message loop.
 BOOL CWinThread::InitInstance()
 {
     return FALSE;
 }
 
+// Run: the thread's message loop, GetMessageW, TranslateMessage and DispatchMessageW
+// until WM_QUIT (whose wParam becomes the exit code) or a failed GetMessageW (-1); then
+// ExitInstance's value.
 int CWinThread::Run()
 {
     MSG msg;
@@ -34,16 +39,20 @@ int CWinThread::Run()
     return ExitInstance();
 }
 
+// ExitInstance: the exit code Run recorded, 0 when the loop never ran.
 int CWinThread::ExitInstance()
 {
     return m_exitCode;
 }
 
+// GetMainWnd: m_pMainWnd, read atomically.
 CWnd* CWinThread::GetMainWnd()
 {
     return m_pMainWnd;
 }
 
+// The application object registers itself as the one AfxGetApp answers and records the
+// constructing thread as the application's thread (AfxGetMainWnd answers only there).
 CWinApp::CWinApp(LPCWSTR lpszAppName)
 {
     if (lpszAppName) {
@@ -54,6 +63,7 @@ CWinApp::CWinApp(LPCWSTR lpszAppName)
     g_app = this;
 }
 
+// The application stops answering AfxGetApp when it goes.
 CWinApp::~CWinApp()
 {
     CWinApp* self = this;
@@ -74,11 +84,15 @@ void CWinApp::resolveNames()
         m_pszProfileName = m_pszAppName;
 }
 
+// InitApplication: TRUE; nothing to prepare.
 BOOL CWinApp::InitApplication()
 {
     return TRUE;
 }
 
+// SetRegistryKey: records the registry root of the application's profile settings; the
+// profile name becomes the application's name. Nothing is read or written in the registry
+// here.
 void CWinApp::SetRegistryKey(LPCWSTR lpszRegistryKey)
 {
     m_registryKey = lpszRegistryKey ? lpszRegistryKey : u"";
@@ -87,21 +101,28 @@ void CWinApp::SetRegistryKey(LPCWSTR lpszRegistryKey)
     m_pszProfileName = m_pszAppName;
 }
 
+// LoadIcon: LoadIconW of that icon group id from the resource handle's resources.
 HICON CWinApp::LoadIcon(UINT nIDResource) const
 {
     return ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(nIDResource));
 }
 
+// DoMessageBox: a message box captioned with the application's name and owned as
+// GetSafeOwner_ chooses (the main window's last active popup); the help id is not used.
 int CWinApp::DoMessageBox(LPCWSTR lpszPrompt, UINT nType, UINT)
 {
     return ::MessageBoxW(CWnd::GetSafeOwner_(nullptr), lpszPrompt, AfxGetAppName(), nType);
 }
 
+// AfxGetApp: the application object, null before it is built or after it is gone; any
+// thread may ask.
 CWinApp* AfxGetApp()
 {
     return g_app.load();
 }
 
+// AfxGetMainWnd: the application's main window, on the thread that runs the application
+// only; other threads, and a program without an application object, get null.
 CWnd* AfxGetMainWnd()
 {
     CWinApp* app = AfxGetApp();
@@ -110,6 +131,8 @@ CWnd* AfxGetMainWnd()
     return app->GetMainWnd();
 }
 
+// AfxGetAppName: the application's name (given to CWinApp, else the program's file name
+// without extension); null without an application object.
 LPCWSTR AfxGetAppName()
 {
     CWinApp* app = AfxGetApp();
@@ -119,17 +142,22 @@ LPCWSTR AfxGetAppName()
     return app->m_pszAppName;
 }
 
+// AfxGetInstanceHandle: the application's m_hInstance, null without an application
+// object.
 HINSTANCE AfxGetInstanceHandle()
 {
     CWinApp* app = AfxGetApp();
     return app ? app->m_hInstance : nullptr;
 }
 
+// AfxGetResourceHandle: the instance handle: the program's resources are its own.
 HINSTANCE AfxGetResourceHandle()
 {
     return AfxGetInstanceHandle();
 }
 
+// AfxMessageBox: the application's DoMessageBox; without an application object, a box
+// with no owner and the caption "Error".
 int AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT nIDHelp)
 {
     if (CWinApp* app = AfxGetApp())

@@ -10,6 +10,7 @@ IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
 
+// GetSel: the selection's start and end through EM_GETSEL.
 void CEdit::GetSel(int& nStartChar, int& nEndChar) const
 {
     DWORD start = 0, end = 0;
@@ -18,6 +19,8 @@ void CEdit::GetSel(int& nStartChar, int& nEndChar) const
     nEndChar = static_cast<int>(end);
 }
 
+// GetText: the whole text of a line, sized with LB_GETTEXTLEN; an index out of range
+// leaves the string empty.
 void CListBox::GetText(int nIndex, CString& rString) const
 {
     int length = GetTextLen(nIndex);
@@ -29,6 +32,8 @@ void CListBox::GetText(int nIndex, CString& rString) const
     rString.ReleaseBuffer();
 }
 
+// GetLBText: the whole text of a list line, sized with CB_GETLBTEXTLEN; an index out of
+// range leaves the string empty.
 void CComboBox::GetLBText(int nIndex, CString& rString) const
 {
     int length = GetLBTextLen(nIndex);
@@ -40,11 +45,14 @@ void CComboBox::GetLBText(int nIndex, CString& rString) const
     rString.ReleaseBuffer();
 }
 
+// InsertColumn: LVM_INSERTCOLUMNW; the index of the new column, or -1.
 int CListCtrl::InsertColumn(int nCol, const LVCOLUMNW* pColumn)
 {
     return static_cast<int>(SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(nCol), reinterpret_cast<LPARAM>(pColumn)));
 }
 
+// InsertColumn: a column with that heading and format; a width or subitem of -1 is left
+// out of the column's mask.
 int CListCtrl::InsertColumn(int nCol, LPCWSTR lpszColumnHeading, int nFormat, int nWidth, int nSubItem)
 {
     LVCOLUMNW column {};
@@ -62,11 +70,13 @@ int CListCtrl::InsertColumn(int nCol, LPCWSTR lpszColumnHeading, int nFormat, in
     return InsertColumn(nCol, &column);
 }
 
+// InsertItem: an item with only its text.
 int CListCtrl::InsertItem(int nItem, LPCWSTR lpszItem)
 {
     return InsertItem(LVIF_TEXT, nItem, lpszItem, 0, 0, 0, 0);
 }
 
+// InsertItem: an item from the given fields, as LVITEMW's mask selects them.
 int CListCtrl::InsertItem(UINT nMask, int nItem, LPCWSTR lpszItem, UINT nState, UINT nStateMask, int nImage,
                           LPARAM lParam)
 {
@@ -81,6 +91,7 @@ int CListCtrl::InsertItem(UINT nMask, int nItem, LPCWSTR lpszItem, UINT nState, 
     return InsertItem(&item);
 }
 
+// SetItemText: the text of an item (subitem 0) or of one of its subitems.
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCWSTR lpszText)
 {
     LVITEMW item {};
@@ -89,6 +100,7 @@ BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCWSTR lpszText)
     return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXTW, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
 }
 
+// GetItemText: copies the text into nLen units, cut and terminated; the length copied.
 int CListCtrl::GetItemText(int nItem, int nSubItem, LPWSTR lpszText, int nLen) const
 {
     LVITEMW item {};
@@ -98,6 +110,7 @@ int CListCtrl::GetItemText(int nItem, int nSubItem, LPWSTR lpszText, int nLen) c
     return static_cast<int>(SendMessage(LVM_GETITEMTEXTW, static_cast<WPARAM>(nItem), reinterpret_cast<LPARAM>(&item)));
 }
 
+// GetItemText: the whole text of an item or subitem, empty for one that does not exist.
 CString CListCtrl::GetItemText(int nItem, int nSubItem) const
 {
     // Grows the buffer until the text fits.
@@ -110,6 +123,7 @@ CString CListCtrl::GetItemText(int nItem, int nSubItem) const
     }
 }
 
+// SetItemData: the item's lParam.
 BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR dwData)
 {
     LVITEMW item {};
@@ -119,6 +133,7 @@ BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR dwData)
     return SetItem(&item);
 }
 
+// GetItemData: the item's lParam, 0 for an item that does not exist.
 DWORD_PTR CListCtrl::GetItemData(int nItem) const
 {
     LVITEMW item {};
@@ -127,6 +142,7 @@ DWORD_PTR CListCtrl::GetItemData(int nItem) const
     return GetItem(&item) ? static_cast<DWORD_PTR>(item.lParam) : 0;
 }
 
+// SetItemState: the state bits of nMask (item -1: every item) through LVM_SETITEMSTATE.
 BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask)
 {
     LVITEMW item {};
@@ -142,6 +158,8 @@ POSITION CListCtrl::GetFirstSelectedItemPosition() const
     return reinterpret_cast<POSITION>(static_cast<INT_PTR>(first + 1));
 }
 
+// GetNextSelectedItem: the item pos names, moving pos on to the next selected item (null
+// after the last).
 int CListCtrl::GetNextSelectedItem(POSITION& pos) const
 {
     int current = static_cast<int>(reinterpret_cast<INT_PTR>(pos)) - 1;
@@ -150,6 +168,7 @@ int CListCtrl::GetNextSelectedItem(POSITION& pos) const
     return current;
 }
 
+// GetRange: the bar's lower and upper limits through PBM_GETRANGE.
 void CProgressCtrl::GetRange(int& nLower, int& nUpper) const
 {
     PBRANGE range {};

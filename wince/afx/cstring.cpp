@@ -19,30 +19,40 @@ char16_t lower(char16_t c)
 }
 } // namespace
 
+// A null text makes an empty string.
 CString::CString(LPCWSTR text) : m_text(text ? text : u"") {}
 
+// The first `length` units of text (which must hold them); empty for null or a length
+// below 1.
 CString::CString(LPCWSTR text, int length) : m_text(text && length > 0 ? std::u16string(text, static_cast<size_t>(length)) : std::u16string()) {}
 
+// `repeat` copies of ch; empty for a count below 1.
 CString::CString(WCHAR ch, int repeat) : m_text(repeat > 0 ? static_cast<size_t>(repeat) : 0, ch) {}
 
+// A null text empties the string.
 CString& CString::operator=(LPCWSTR text)
 {
     m_text = text ? text : u"";
     return *this;
 }
 
+// The string becomes that one character.
 CString& CString::operator=(WCHAR ch)
 {
     m_text.assign(1, ch);
     return *this;
 }
 
+// GetAt: the unit at index; out of range is a program error (ASSERT), 0 where ASSERT is
+// off.
 WCHAR CString::GetAt(int index) const
 {
     ASSERT(index >= 0 && index < GetLength());
     return index >= 0 && index < GetLength() ? m_text[static_cast<size_t>(index)] : 0;
 }
 
+// SetAt: replaces the unit at index; out of range is a program error (ASSERT), ignored
+// where ASSERT is off.
 void CString::SetAt(int index, WCHAR ch)
 {
     ASSERT(index >= 0 && index < GetLength());
@@ -50,12 +60,14 @@ void CString::SetAt(int index, WCHAR ch)
         m_text[static_cast<size_t>(index)] = ch;
 }
 
+// Appends the other string.
 CString& CString::operator+=(const CString& other)
 {
     m_text += other.m_text;
     return *this;
 }
 
+// Appends the text; null appends nothing.
 CString& CString::operator+=(LPCWSTR text)
 {
     if (text)
@@ -63,42 +75,50 @@ CString& CString::operator+=(LPCWSTR text)
     return *this;
 }
 
+// Appends one character.
 CString& CString::operator+=(WCHAR ch)
 {
     m_text += ch;
     return *this;
 }
 
+// The two strings joined into a new one.
 CString operator+(const CString& a, const CString& b)
 {
     CString out(a);
     return out += b;
 }
 
+// The string and the text joined; a null text counts as empty.
 CString operator+(const CString& a, LPCWSTR b)
 {
     CString out(a);
     return out += b;
 }
 
+// The text and the string joined; a null text counts as empty.
 CString operator+(LPCWSTR a, const CString& b)
 {
     CString out(a);
     return out += b;
 }
 
+// The string and one character joined.
 CString operator+(const CString& a, WCHAR b)
 {
     CString out(a);
     return out += b;
 }
 
+// Compare: -1, 0 or 1 by UTF-16 units, a null text counting as empty.
 int CString::Compare(LPCWSTR other) const
 {
     int order = m_text.compare(other ? other : u"");
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
+// CompareNoCase: -1, 0 or 1 as Compare, with ASCII and Latin-1 letters upper-cased
+// first; other letters compare as they are.
 int CString::CompareNoCase(LPCWSTR other) const
 {
     std::u16string_view b = other ? other : u"";
@@ -111,6 +131,8 @@ int CString::CompareNoCase(LPCWSTR other) const
     return m_text.size() == b.size() ? 0 : m_text.size() < b.size() ? -1 : 1;
 }
 
+// Find: the index of the first ch at or after start; -1 when there is none or start lies
+// outside the string.
 int CString::Find(WCHAR ch, int start) const
 {
     if (start < 0 || start >= GetLength())
@@ -119,6 +141,8 @@ int CString::Find(WCHAR ch, int start) const
     return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
 
+// Find: the index of the first sub at or after start (an empty sub is found at start);
+// -1 for none, a null sub or a start past the end.
 int CString::Find(LPCWSTR sub, int start) const
 {
     if (!sub || start < 0 || start > GetLength())
@@ -127,23 +151,27 @@ int CString::Find(LPCWSTR sub, int start) const
     return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
 
+// ReverseFind: the index of the last ch, -1 when there is none.
 int CString::ReverseFind(WCHAR ch) const
 {
     size_t at = m_text.rfind(ch);
     return at == std::u16string::npos ? -1 : static_cast<int>(at);
 }
 
+// Left: the first `count` units, clamped to the string (never an error).
 CString CString::Left(int count) const
 {
     count = std::clamp(count, 0, GetLength());
     return CString(m_text.c_str(), count);
 }
 
+// Mid: from `first` to the end; a position beyond the string gives an empty one.
 CString CString::Mid(int first) const
 {
     return Mid(first, GetLength());
 }
 
+// Mid: `count` units from `first`, both clamped to the string (never an error).
 CString CString::Mid(int first, int count) const
 {
     first = std::clamp(first, 0, GetLength());
@@ -151,12 +179,14 @@ CString CString::Mid(int first, int count) const
     return CString(m_text.c_str() + first, count);
 }
 
+// Right: the last `count` units, clamped to the string.
 CString CString::Right(int count) const
 {
     count = std::clamp(count, 0, GetLength());
     return CString(m_text.c_str() + (GetLength() - count), count);
 }
 
+// MakeUpper: ASCII and Latin-1 letters only; other characters stay.
 CString& CString::MakeUpper()
 {
     for (auto& c : m_text)
@@ -164,6 +194,7 @@ CString& CString::MakeUpper()
     return *this;
 }
 
+// MakeLower: ASCII and Latin-1 letters only; other characters stay.
 CString& CString::MakeLower()
 {
     for (auto& c : m_text)
@@ -171,6 +202,8 @@ CString& CString::MakeLower()
     return *this;
 }
 
+// Trim: removes spaces, tabs, carriage returns and line feeds at both ends. Deviation:
+// other white space (vertical tab, form feed, no-break space) stays.
 CString& CString::Trim()
 {
     auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
@@ -183,6 +216,7 @@ CString& CString::Trim()
     return *this;
 }
 
+// Replace: every `from` unit becomes `to`; the count replaced.
 int CString::Replace(WCHAR from, WCHAR to)
 {
     int count = 0;
@@ -194,6 +228,9 @@ int CString::Replace(WCHAR from, WCHAR to)
     return count;
 }
 
+// Replace: every occurrence of the text, left to right, without looking again at what was
+// put in; the count replaced. An empty or null `from` replaces nothing, a null `to`
+// removes.
 int CString::Replace(LPCWSTR from, LPCWSTR to)
 {
     if (!from || !*from)
@@ -208,6 +245,8 @@ int CString::Replace(LPCWSTR from, LPCWSTR to)
     return count;
 }
 
+// FormatV: the platform's wide printf rules (%s is wide); a null format or one that fails
+// leaves the string empty.
 void CString::FormatV(LPCWSTR format, va_list args)
 {
     m_text.clear();
@@ -227,6 +266,7 @@ void CString::FormatV(LPCWSTR format, va_list args)
     m_text = std::move(out);
 }
 
+// Format: FormatV with the arguments.
 void CString::Format(LPCWSTR format, ...)
 {
     va_list args;
@@ -235,6 +275,7 @@ void CString::Format(LPCWSTR format, ...)
     va_end(args);
 }
 
+// AppendFormat: formats as Format does and appends the result.
 void CString::AppendFormat(LPCWSTR format, ...)
 {
     CString more;
@@ -245,11 +286,15 @@ void CString::AppendFormat(LPCWSTR format, ...)
     *this += more;
 }
 
+// GetBuffer: the string's own buffer, its length plus the terminator; valid until the
+// string changes.
 LPWSTR CString::GetBuffer()
 {
     return m_text.data();
 }
 
+// GetBuffer: the buffer grown with zero units to minLength when the text is shorter (the
+// length grows with it until ReleaseBuffer); never shortened.
 LPWSTR CString::GetBuffer(int minLength)
 {
     if (minLength > GetLength())
@@ -257,12 +302,16 @@ LPWSTR CString::GetBuffer(int minLength)
     return m_text.data();
 }
 
+// GetBufferSetLength: the string takes exactly that length (cut, or filled with zero
+// units) and hands out its buffer.
 LPWSTR CString::GetBufferSetLength(int length)
 {
     m_text.resize(static_cast<size_t>(std::max(length, 0)));
     return m_text.data();
 }
 
+// ReleaseBuffer: the string ends at newLength, or at its first zero unit for -1; never
+// longer than the buffer.
 void CString::ReleaseBuffer(int newLength)
 {
     if (newLength < 0)

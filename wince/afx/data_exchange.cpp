@@ -1,6 +1,8 @@
 // Dialog data exchange.
 #include <afxwin.h>
 
+// PrepareCtrl: the dialog's control nIDC; a missing one leaves a debug line and fails the
+// exchange.
 HWND CDataExchange::PrepareCtrl(int nIDC)
 {
     HWND control = ::GetDlgItem(m_pDlgWnd->m_hWnd, nIDC);
@@ -12,11 +14,15 @@ HWND CDataExchange::PrepareCtrl(int nIDC)
     return control;
 }
 
+// Fail: ends the exchange by throwing; UpdateData catches it and returns FALSE.
 void CDataExchange::Fail()
 {
     throw wince::afx::DataExchangeFailed {};
 }
 
+// DDX_Control: subclasses control nIDC to rControl the first time; once rControl has a
+// window it does nothing. A missing control, or one that cannot be subclassed, fails the
+// exchange.
 void AFXAPI DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
 {
     if (rControl.m_hWnd)
@@ -26,6 +32,8 @@ void AFXAPI DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
         pDX->Fail();
 }
 
+// DDX_Text: saving reads the control's whole text into the member, loading sets the
+// control's text from it; a missing control fails the exchange.
 void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
 {
     HWND control = pDX->PrepareEditCtrl(nIDC);
@@ -38,6 +46,9 @@ void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
     }
 }
 
+// DDX_Text: loading writes the member in decimal; saving reads the control as a signed
+// integer (GetDlgItemInt), and text that is not one shows "Please enter an integer." and
+// fails the exchange.
 void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, int& value)
 {
     HWND control = pDX->PrepareEditCtrl(nIDC);

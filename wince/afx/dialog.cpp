@@ -24,16 +24,22 @@ bool pocketPc()
 }
 } // namespace
 
+// A dialog of template nIDTemplate, which is also its help id.
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
     : m_lpszTemplateName(MAKEINTRESOURCEW(nIDTemplate)), m_nIDHelp(nIDTemplate), m_pParentWnd(pParentWnd)
 {
 }
 
+// A dialog of the named template; DoModal finds templates by id only, so a real name
+// fails there.
 CDialog::CDialog(LPCWSTR lpszTemplateName, CWnd* pParentWnd)
     : m_lpszTemplateName(lpszTemplateName), m_pParentWnd(pParentWnd)
 {
 }
 
+// DoModal: the template from the resource handle's resources (missing: -1 and a debug
+// line); the object is attached to the dialog before its first message and m_nModalResult
+// keeps the result.
 INT_PTR CDialog::DoModal()
 {
     const wince::res::Dialog* tmpl = wince::res::findDialog(AfxGetResourceHandle(), m_lpszTemplateName);
@@ -49,11 +55,15 @@ INT_PTR CDialog::DoModal()
     return result;
 }
 
+// EndDialog: ends the modal loop with nResult (::EndDialog).
 void CDialog::EndDialog(int nResult)
 {
     ::EndDialog(m_hWnd, nResult);
 }
 
+// OnInitDialog: loads the controls (UpdateData(FALSE)); when that succeeds on Pocket PC,
+// a top-level dialog with m_bFullScreen then fills the work area. TRUE, so the first tab
+// stop takes the focus.
 BOOL CDialog::OnInitDialog()
 {
     if (!UpdateData(FALSE))
@@ -68,6 +78,8 @@ BOOL CDialog::OnInitDialog()
     return TRUE;
 }
 
+// OnOK: saves the controls (UpdateData(TRUE)) and ends with IDOK; a failed exchange keeps
+// the dialog open.
 void CDialog::OnOK()
 {
     if (!UpdateData(TRUE))
@@ -75,11 +87,15 @@ void CDialog::OnOK()
     EndDialog(IDOK);
 }
 
+// OnCancel: ends with IDCANCEL without saving the controls.
 void CDialog::OnCancel()
 {
     EndDialog(IDCANCEL);
 }
 
+// AfxDlgProc: WM_INITDIALOG calls the attached dialog's OnInitDialog (TRUE without one);
+// other messages answer FALSE, since the object has seen them through AfxWndProc before
+// the dialog manager does.
 INT_PTR AfxDlgProc(HWND hWnd, UINT message, WPARAM, LPARAM)
 {
     if (message != WM_INITDIALOG)

@@ -7,11 +7,13 @@ namespace {
 std::atomic<bool> g_draEnabled { true };
 }
 
+// AfxIsDRAEnabled: TRUE until the program turns awareness off with AfxEnableDRA(FALSE).
 BOOL AfxIsDRAEnabled()
 {
     return g_draEnabled.load() ? TRUE : FALSE;
 }
 
+// AfxEnableDRA: turns display-resolution awareness on or off for the whole program.
 void AfxEnableDRA(BOOL bEnable)
 {
     g_draEnabled = bEnable != FALSE;
@@ -19,6 +21,8 @@ void AfxEnableDRA(BOOL bEnable)
 
 namespace DRA {
 
+// GetDisplayMode: from the screen's metrics: taller than wide is Portrait, wider than
+// tall Landscape, else Square.
 DisplayMode GetDisplayMode()
 {
     int width = GetSystemMetrics(SM_CXSCREEN);
@@ -28,6 +32,10 @@ DisplayMode GetDisplayMode()
     return width > height ? Landscape : Square;
 }
 
+// RelayoutDialog: moves and sizes each control the template names by id (IDC_STATIC
+// ones are skipped) to the template's place in this dialog's units, and gives static
+// controls and buttons the template's text; controls keep their state. FALSE when the
+// template or the dialog is missing.
 BOOL RelayoutDialog(HINSTANCE hInst, HWND hDlg, LPCWSTR iddTemplate)
 {
     const wince::res::Dialog* tmpl = wince::res::findDialog(hInst, iddTemplate);

@@ -4,11 +4,13 @@
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
 IMPLEMENT_DYNAMIC(CFont, CGdiObject)
 
+// The object deletes the GDI object it still owns.
 CGdiObject::~CGdiObject()
 {
     DeleteObject();
 }
 
+// Attach: takes ownership of hObject; FALSE for null or when the object owns one already.
 BOOL CGdiObject::Attach(HGDIOBJ hObject)
 {
     if (!hObject || m_hObject)
@@ -17,11 +19,13 @@ BOOL CGdiObject::Attach(HGDIOBJ hObject)
     return TRUE;
 }
 
+// Detach: gives up ownership and returns the handle.
 HGDIOBJ CGdiObject::Detach()
 {
     return std::exchange(m_hObject, nullptr);
 }
 
+// DeleteObject: deletes the owned object (::DeleteObject); FALSE when there is none.
 BOOL CGdiObject::DeleteObject()
 {
     if (!m_hObject)
@@ -29,6 +33,9 @@ BOOL CGdiObject::DeleteObject()
     return ::DeleteObject(Detach());
 }
 
+// CreateFontIndirect: a font from the description, owned by this object; FALSE when it
+// cannot be made, or when the object owns a font already (the new one is then not
+// deleted).
 BOOL CFont::CreateFontIndirect(const LOGFONTW* lpLogFont)
 {
     return Attach(::CreateFontIndirectW(lpLogFont));

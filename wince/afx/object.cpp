@@ -16,6 +16,7 @@ void assertionFailed(const char* expression, const char* file, int line)
 
 const CRuntimeClass CObject::classCObject = { "CObject", static_cast<int>(sizeof(CObject)), nullptr };
 
+// IsDerivedFrom: TRUE for the class itself and each of its bases.
 BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
 {
     for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)
@@ -24,21 +25,26 @@ BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
     return FALSE;
 }
 
+// GetRuntimeClass: CObject's record; DECLARE_DYNAMIC classes answer their own.
 CRuntimeClass* CObject::GetRuntimeClass() const
 {
     return RUNTIME_CLASS(CObject);
 }
 
+// IsKindOf: TRUE when the object's class is pClass or derives from it.
 BOOL CObject::IsKindOf(const CRuntimeClass* pClass) const
 {
     return GetRuntimeClass()->IsDerivedFrom(pClass);
 }
 
+// AfxDynamicDownCast: pObject when it is of pClass or a class derived from it; null
+// otherwise, and for a null object.
 CObject* AfxDynamicDownCast(CRuntimeClass* pClass, CObject* pObject)
 {
     return pObject && pObject->IsKindOf(pClass) ? pObject : nullptr;
 }
 
+// The root of every message map: empty, with no base.
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
 {
     static const AFX_MSGMAP_ENTRY entries[] = { { 0, 0, 0, 0, nullptr, nullptr } };
@@ -46,6 +52,8 @@ const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
     return &map;
 }
 
+// GetMessageMap: the map of the object's class; BEGIN_MESSAGE_MAP classes answer their
+// own.
 const AFX_MSGMAP* CCmdTarget::GetMessageMap() const
 {
     return GetThisMessageMap();
@@ -69,6 +77,8 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT message, UINT code, UI
     return nullptr;
 }
 
+// OnCmdMsg: calls the handler of the first entry for that id and code; FALSE when there
+// is none.
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode)
 {
     const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(WM_COMMAND, static_cast<UINT>(nCode), nID);

@@ -80,6 +80,11 @@ bool anotherInstanceRuns()
 
 } // namespace
 
+// AfxWinMain: records the application's thread and name. On "PocketPC" and "Smartphone"
+// platforms, when another instance runs and its window turns up within ten seconds, brings
+// that window forward and returns -1. Otherwise InitApplication and InitInstance (a
+// failure destroys the main window and returns ExitInstance), then Run. -1 with a debug
+// line when the program has no application object.
 int AfxWinMain()
 {
     CWinApp* app = AfxGetApp();

@@ -42,6 +42,8 @@ thread_local CurrentMessage t_current;
 
 } // namespace
 
+// A window object that goes while its window lives destroys the window when it is on the
+// window's thread, else only lets go of it.
 CWnd::~CWnd()
 {
     if (m_hWnd && FromHandlePermanent(m_hWnd) == this) {
@@ -53,6 +55,8 @@ CWnd::~CWnd()
     }
 }
 
+// FromHandlePermanent: any thread may ask: library callbacks reach the main dialog's
+// object from their own threads.
 CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 {
     auto& map = permanent();
@@ -61,6 +65,8 @@ CWnd* CWnd::FromHandlePermanent(HWND hWnd)
     return it == map.windows.end() ? nullptr : it->second;
 }
 
+// FromHandle: a temporary object is the calling thread's; it stays until its window is
+// gone and many temporaries have gathered. Null for a null handle.
 CWnd* CWnd::FromHandle(HWND hWnd)
 {
     if (!hWnd)
@@ -80,6 +86,8 @@ CWnd* CWnd::FromHandle(HWND hWnd)
     return raw;
 }
 
+// Attach: makes this the window's permanent object; FALSE for a null handle, an object
+// that already has a window, or a window that has an object.
 BOOL CWnd::Attach(HWND hWnd)
 {
     if (!hWnd || m_hWnd)
@@ -93,6 +101,7 @@ BOOL CWnd::Attach(HWND hWnd)
     return TRUE;
 }
 
+// Detach: lets go of the window without destroying it and returns its handle.
 HWND CWnd::Detach()
 {
     HWND hwnd = m_hWnd;
@@ -107,6 +116,8 @@ HWND CWnd::Detach()
     return hwnd;
 }
 
+// SubclassWindow: FALSE, with nothing attached, when the window or this object is
+// attached already or the window's procedure is AfxWndProc already.
 BOOL CWnd::SubclassWindow(HWND hWnd)
 {
     if (!Attach(hWnd))
@@ -120,12 +131,15 @@ BOOL CWnd::SubclassWindow(HWND hWnd)
     return TRUE;
 }
 
+// SubclassDlgItem: SubclassWindow on the parent's control of that id; FALSE when there is
+// none.
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent)
 {
     HWND item = pParent ? ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID)) : nullptr;
     return item ? SubclassWindow(item) : FALSE;
 }
 
+// UnsubclassWindow: puts the original procedure back and detaches; returns the handle.
 HWND CWnd::UnsubclassWindow()
 {
     if (m_pfnSuper && m_hWnd)
@@ -134,6 +148,9 @@ HWND CWnd::UnsubclassWindow()
     return Detach();
 }
 
+// AfxWndProc: routes the message to the window's permanent object (DefWindowProcW when it
+// has none) and keeps it as the thread's current message for Default. At WM_NCDESTROY the
+// object lets go of the window, restoring the original procedure, and PostNcDestroy runs.
 LRESULT CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWnd* window = FromHandlePermanent(hWnd);
@@ -156,6 +173,7 @@ LRESULT CWnd::AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
+// WindowProc: the message map first (OnWndMsg), then DefWindowProc.
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
@@ -164,6 +182,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
+// OnWndMsg: WM_COMMAND goes to OnCommand (a handled command answers 1); any other message
+// to the first message-map entry that takes it, whose answer it returns. FALSE when
+// nothing handled it.
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     if (message == WM_COMMAND) {
@@ -179,11 +200,14 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     return TRUE;
 }
 
+// OnCommand: routes the control id and notification code through the message maps
+// (OnCmdMsg).
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
 {
     return OnCmdMsg(LOWORD(wParam), HIWORD(wParam));
 }
 
+// DefWindowProc: the procedure that was in place before subclassing, else DefWindowProcW.
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (m_pfnSuper)
@@ -191,30 +215,39 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
+// Default: DefWindowProc with the message this thread is handling.
 LRESULT CWnd::Default()
 {
     return DefWindowProc(t_current.message, t_current.wParam, t_current.lParam);
 }
 
+// OnSize: the default handling (Default), for derived handlers to call.
 void CWnd::OnSize(UINT, int, int)
 {
     Default();
 }
 
+// OnDestroy: the default handling (Default), for derived handlers to call.
 void CWnd::OnDestroy()
 {
     Default();
 }
 
+// OnClose: the default handling (Default): a plain window is destroyed, a dialog is sent
+// IDCANCEL.
 void CWnd::OnClose()
 {
     Default();
 }
 
+// PostNcDestroy: nothing; a class whose objects live on the heap overrides it to delete
+// itself.
 void CWnd::PostNcDestroy() {}
 
+// DoDataExchange: no controls to exchange; dialogs override it.
 void CWnd::DoDataExchange(CDataExchange*) {}
 
+// UpdateData: runs DoDataExchange; FALSE when an exchange failed (CDataExchange::Fail).
 BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
 {
     CDataExchange exchange(this, bSaveAndValidate);
@@ -226,31 +259,38 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
     return TRUE;
 }
 
+// DestroyWindow: ::DestroyWindow on the window; FALSE without one.
 BOOL CWnd::DestroyWindow()
 {
     return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE;
 }
 
+// SendMessage: SendMessageW to the window: a direct call on its own thread, else a wait
+// until that thread takes the message.
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
 {
     return ::SendMessageW(m_hWnd, message, wParam, lParam);
 }
 
+// PostMessage: PostMessageW to the window's thread; FALSE when the window is gone.
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const
 {
     return ::PostMessageW(m_hWnd, message, wParam, lParam);
 }
 
+// SetWindowText: the window's text through WM_SETTEXT.
 void CWnd::SetWindowText(LPCWSTR lpszString)
 {
     ::SetWindowTextW(m_hWnd, lpszString);
 }
 
+// GetWindowText: at most nMaxCount - 1 units and a terminator; the length copied.
 int CWnd::GetWindowText(LPWSTR lpszStringBuf, int nMaxCount) const
 {
     return ::GetWindowTextW(m_hWnd, lpszStringBuf, nMaxCount);
 }
 
+// GetWindowText: the whole text, sized with GetWindowTextLengthW.
 void CWnd::GetWindowText(CString& rString) const
 {
     int length = ::GetWindowTextLengthW(m_hWnd);
@@ -259,21 +299,27 @@ void CWnd::GetWindowText(CString& rString) const
     rString.ReleaseBuffer();
 }
 
+// GetWindowTextLength: the text's length in units (WM_GETTEXTLENGTH).
 int CWnd::GetWindowTextLength() const
 {
     return ::GetWindowTextLengthW(m_hWnd);
 }
 
+// GetDlgItem: the control's object (FromHandle: temporary unless one is attached); null
+// when there is no such control.
 CWnd* CWnd::GetDlgItem(int nID) const
 {
     return FromHandle(::GetDlgItem(m_hWnd, nID));
 }
 
+// SetDlgItemText: the text of the control of that id; nothing when there is none.
 void CWnd::SetDlgItemText(int nID, LPCWSTR lpszString)
 {
     ::SetDlgItemTextW(m_hWnd, nID, lpszString);
 }
 
+// GetDlgItemText: the control's whole text and its length; empty when there is no such
+// control.
 int CWnd::GetDlgItemText(int nID, CString& rString) const
 {
     rString.Empty();
@@ -282,21 +328,27 @@ int CWnd::GetDlgItemText(int nID, CString& rString) const
     return rString.GetLength();
 }
 
+// CheckDlgButton: BM_SETCHECK to the control of that id; nothing when there is none.
 void CWnd::CheckDlgButton(int nIDButton, UINT nCheck)
 {
     ::CheckDlgButton(m_hWnd, nIDButton, nCheck);
 }
 
+// IsDlgButtonChecked: the check state (BM_GETCHECK) of the control of that id; 0 when
+// there is none.
 UINT CWnd::IsDlgButtonChecked(int nIDButton) const
 {
     return ::IsDlgButtonChecked(m_hWnd, nIDButton);
 }
 
+// CheckRadioButton: checks nIDCheckButton and clears the other controls of the id range.
 void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
 {
     ::CheckRadioButton(m_hWnd, nIDFirstButton, nIDLastButton, nIDCheckButton);
 }
 
+// GetCheckedRadioButton: the first id of the range whose button is checked, 0 when none
+// is.
 int CWnd::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const
 {
     for (int id = nIDFirstButton; id <= nIDLastButton; ++id)
@@ -305,62 +357,76 @@ int CWnd::GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const
     return 0;
 }
 
+// GetDlgCtrlID: the window's control id; 0 for a top-level window.
 int CWnd::GetDlgCtrlID() const
 {
     return ::GetDlgCtrlID(m_hWnd);
 }
 
+// EnableWindow: enables or disables the window; TRUE when it was disabled before.
 BOOL CWnd::EnableWindow(BOOL bEnable)
 {
     return ::EnableWindow(m_hWnd, bEnable);
 }
 
+// IsWindowEnabled: TRUE unless the window itself is disabled.
 BOOL CWnd::IsWindowEnabled() const
 {
     return ::IsWindowEnabled(m_hWnd);
 }
 
+// ShowWindow: shows or hides the window (::ShowWindow); TRUE when it was visible before.
 BOOL CWnd::ShowWindow(int nCmdShow)
 {
     return ::ShowWindow(m_hWnd, nCmdShow);
 }
 
+// IsWindowVisible: TRUE when the window and its parents have WS_VISIBLE.
 BOOL CWnd::IsWindowVisible() const
 {
     return ::IsWindowVisible(m_hWnd);
 }
 
+// MoveWindow: moves and sizes the window (WM_SIZE when the size changes) without a change
+// of z-order or activation.
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
 {
     ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
 }
 
+// MoveWindow: to the rectangle's position and size.
 void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint)
 {
     ::MoveWindow(m_hWnd, lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top,
                  bRepaint);
 }
 
+// GetClientRect: 0,0 and the client area's size.
 void CWnd::GetClientRect(LPRECT lpRect) const
 {
     ::GetClientRect(m_hWnd, lpRect);
 }
 
+// GetWindowRect: the window's rectangle in screen coordinates.
 void CWnd::GetWindowRect(LPRECT lpRect) const
 {
     ::GetWindowRect(m_hWnd, lpRect);
 }
 
+// GetStyle: the window's GWL_STYLE.
 DWORD CWnd::GetStyle() const
 {
     return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_STYLE));
 }
 
+// GetExStyle: the window's GWL_EXSTYLE.
 DWORD CWnd::GetExStyle() const
 {
     return static_cast<DWORD>(::GetWindowLongW(m_hWnd, GWL_EXSTYLE));
 }
 
+// ModifyStyle: removes, then adds style bits; FALSE when the style stays the same. nFlags
+// is not used: the display follows every change.
 BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT)
 {
     DWORD style = GetStyle();
@@ -371,46 +437,61 @@ BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT)
     return TRUE;
 }
 
+// GetParent: the object of ::GetParent's window (a temporary one unless attached), or
+// null.
 CWnd* CWnd::GetParent() const
 {
     return FromHandle(::GetParent(m_hWnd));
 }
 
+// SetFocus: focuses the window; the object of the window that had the focus, or null.
 CWnd* CWnd::SetFocus()
 {
     return FromHandle(::SetFocus(m_hWnd));
 }
 
+// SetForegroundWindow: raises the window's top-level window and makes it the foreground.
 BOOL CWnd::SetForegroundWindow()
 {
     return ::SetForegroundWindow(m_hWnd);
 }
 
+// SetFont: WM_SETFONT with the font's handle (null without a font); the CFont keeps
+// owning it, so it must outlive the window's use of it.
 void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
 {
     SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(pFont ? pFont->m_hObject : nullptr), bRedraw);
 }
 
+// SetIcon: WM_SETICON for the big or small icon; the icon it replaces.
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
 {
     return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
 }
 
+// Invalidate: asks the display to repaint the whole window; bErase is not used.
 void CWnd::Invalidate(BOOL bErase)
 {
     ::InvalidateRect(m_hWnd, nullptr, bErase);
 }
 
+// UpdateWindow: nothing waits to be painted (the display repaints after each change), so
+// this only checks the window.
 void CWnd::UpdateWindow()
 {
     ::UpdateWindow(m_hWnd);
 }
 
+// MessageBox: MessageBoxW owned by this window, captioned with the application's name
+// when lpszCaption is null.
 int CWnd::MessageBox(LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType)
 {
     return ::MessageBoxW(m_hWnd, lpszText, lpszCaption ? lpszCaption : AfxGetAppName(), nType);
 }
 
+// GetSafeOwner_: hParent, or the main window when it is null, climbed to the first window
+// that is not a child; for a null hParent, that window's last active popup. Null when
+// there is neither.
 HWND CWnd::GetSafeOwner_(HWND hParent)
 {
     HWND hwnd = hParent;

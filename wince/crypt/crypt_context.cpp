@@ -119,6 +119,9 @@ BOOL CryptAcquireContextW(HCRYPTPROV* phProv, LPCWSTR szContainer, LPCWSTR szPro
     return TRUE;
 }
 
+// CryptReleaseContext: forgets the context; hashes and keys made from it stay usable
+// until they are destroyed. dwFlags must be 0: other flags fail with NTE_BAD_FLAGS after
+// the context is released all the same. NTE_BAD_UID for an unknown handle.
 BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags)
 {
     Objects& objects = Objects::instance();

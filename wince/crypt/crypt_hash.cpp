@@ -39,6 +39,9 @@ std::shared_ptr<EVP_PKEY_CTX> signingContext(EVP_PKEY* key)
 }
 } // namespace
 
+// CryptCreateHash: CALG_SHA1 only (NTE_BAD_ALGID), without a key (keyed hashes fail with
+// NTE_BAD_KEY) and with dwFlags 0 (NTE_BAD_FLAGS). The hash signs with its context's
+// keys.
 BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey, DWORD dwFlags, HCRYPTHASH* phHash)
 {
     if (!phHash)
@@ -68,6 +71,8 @@ BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey, DWORD dwFla
     return TRUE;
 }
 
+// CryptHashData: adds the bytes to the hash; a hash whose value was read or that was
+// signed takes no more (NTE_BAD_HASH_STATE). dwFlags must be 0 (NTE_BAD_FLAGS).
 BOOL CryptHashData(HCRYPTHASH hHash, const BYTE* pbData, DWORD dwDataLen, DWORD dwFlags)
 {
     if (wince::fault::shouldFail("CryptHashData"))
@@ -135,6 +140,7 @@ BOOL CryptGetHashParam(HCRYPTHASH hHash, DWORD dwParam, BYTE* pbData, DWORD* pdw
     return TRUE;
 }
 
+// CryptDestroyHash: NTE_BAD_HASH for a handle that is not a live hash.
 BOOL CryptDestroyHash(HCRYPTHASH hHash)
 {
     Objects& objects = Objects::instance();
@@ -182,6 +188,10 @@ BOOL CryptSignHashW(HCRYPTHASH hHash, DWORD dwKeySpec, LPCWSTR, DWORD dwFlags, B
     return TRUE;
 }
 
+// CryptVerifySignatureW: checks an RSASSA-PKCS1-v1_5 signature in CryptoAPI's byte order
+// against the hash, which it finishes, with the public part of hPubKey. A signature of
+// the wrong length or one that does not match fails with NTE_BAD_SIGNATURE. The
+// description is not used; dwFlags must be 0 (NTE_BAD_FLAGS).
 BOOL CryptVerifySignatureW(HCRYPTHASH hHash, const BYTE* pbSignature, DWORD dwSigLen, HCRYPTKEY hPubKey, LPCWSTR, DWORD dwFlags)
 {
     Objects& objects = Objects::instance();

@@ -134,6 +134,9 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey
     return TRUE;
 }
 
+// CryptGetUserKey: a new handle to the context's key exchange or signature key, imported
+// or generated in this process; NTE_NO_KEY when the container has none, NTE_BAD_KEY for
+// another key spec.
 BOOL CryptGetUserKey(HCRYPTPROV hProv, DWORD dwKeySpec, HCRYPTKEY* phUserKey)
 {
     if (!phUserKey)
@@ -156,6 +159,8 @@ BOOL CryptGetUserKey(HCRYPTPROV hProv, DWORD dwKeySpec, HCRYPTKEY* phUserKey)
     return TRUE;
 }
 
+// CryptDestroyKey: destroys the handle; a key the container holds stays its key.
+// NTE_BAD_KEY for a handle that is not a live key.
 BOOL CryptDestroyKey(HCRYPTKEY hKey)
 {
     Objects& objects = Objects::instance();

@@ -6,11 +6,14 @@ namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 }
 
+// GetLastError: the calling thread's own last error, ERROR_SUCCESS until something sets
+// it.
 DWORD GetLastError(void)
 {
     return t_lastError;
 }
 
+// SetLastError: sets the calling thread's last error; other threads keep theirs.
 void SetLastError(DWORD dwErrCode)
 {
     t_lastError = dwErrCode;

@@ -46,6 +46,9 @@ BOOL SetCommState(HANDLE hFile, LPDCB lpDCB)
     return port ? port->port().setState(port->session(), lpDCB) : FALSE;
 }
 
+// GetCommTimeouts: the timeouts in force on the port. As for every Comm call, a handle
+// that is not an open port fails with ERROR_INVALID_HANDLE, one whose port has gone with
+// ERROR_DEV_NOT_EXIST.
 BOOL GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts)
 {
     if (wince::fault::shouldFail("GetCommTimeouts"))
@@ -91,6 +94,9 @@ BOOL WaitCommEvent(HANDLE hFile, LPDWORD lpEvtMask, LPVOID lpOverlapped)
     return port ? port->port().waitEvent(port->session(), lpEvtMask) : FALSE;
 }
 
+// ClearCommError: answers the errors seen (CE_*) and clears them; COMSTAT tells the bytes
+// received and not yet read, the bytes not yet sent and the CTS and DSR holds. lpErrors
+// and lpStat may be null.
 BOOL ClearCommError(HANDLE hFile, LPDWORD lpErrors, LPCOMSTAT lpStat)
 {
     if (wince::fault::shouldFail("ClearCommError"))
@@ -99,6 +105,8 @@ BOOL ClearCommError(HANDLE hFile, LPDWORD lpErrors, LPCOMSTAT lpStat)
     return port ? port->port().clearError(port->session(), lpErrors, lpStat) : FALSE;
 }
 
+// ClearCommBreak: ends a break that SETBREAK started; without one it succeeds and changes
+// nothing.
 BOOL ClearCommBreak(HANDLE hFile)
 {
     if (wince::fault::shouldFail("ClearCommBreak"))
@@ -107,6 +115,9 @@ BOOL ClearCommBreak(HANDLE hFile)
     return port ? port->port().clearBreak(port->session()) : FALSE;
 }
 
+// PurgeComm: PURGE_RXCLEAR drops the bytes received; PURGE_RXABORT and PURGE_TXABORT end
+// a blocked ReadFile or WriteFile (ERROR_OPERATION_ABORTED); a host serial line also
+// flushes its own queues. Other bits fail with ERROR_INVALID_PARAMETER.
 BOOL PurgeComm(HANDLE hFile, DWORD dwFlags)
 {
     if (wince::fault::shouldFail("PurgeComm"))

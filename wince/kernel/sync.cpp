@@ -135,7 +135,9 @@ HANDLE OpenEventW(DWORD, BOOL, LPCWSTR lpName)
     return HandleTable::insert(event);
 }
 
-// EventModify: EVENT_SET, EVENT_RESET, EVENT_PULSE (wake the current waiters, leave it reset).
+// EventModify: EVENT_SET and EVENT_RESET. Deviation: EVENT_PULSE is not supported
+// (ERROR_NOT_SUPPORTED and a debug line); other functions fail with
+// ERROR_INVALID_PARAMETER.
 BOOL EventModify(HANDLE hEvent, DWORD func)
 {
     auto event = HandleTable::lookupAs<EventObject>(hEvent);
@@ -165,6 +167,8 @@ BOOL EventModify(HANDLE hEvent, DWORD func)
     return TRUE;
 }
 
+// SetEvent, ResetEvent and PulseEvent are EventModify with EVENT_SET, EVENT_RESET and
+// EVENT_PULSE, as on CE; PulseEvent therefore fails with ERROR_NOT_SUPPORTED.
 BOOL SetEvent(HANDLE hEvent) { return EventModify(hEvent, EVENT_SET); }
 BOOL ResetEvent(HANDLE hEvent) { return EventModify(hEvent, EVENT_RESET); }
 BOOL PulseEvent(HANDLE hEvent) { return EventModify(hEvent, EVENT_PULSE); }
@@ -187,6 +191,8 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName)
     });
 }
 
+// ReleaseMutex: gives up one level of the calling thread's ownership; the mutex is free
+// when the last level goes. ERROR_NOT_OWNER when the caller does not own it.
 BOOL ReleaseMutex(HANDLE hMutex)
 {
     auto mutex = HandleTable::lookupAs<MutexObject>(hMutex);
@@ -206,6 +212,7 @@ BOOL ReleaseMutex(HANDLE hMutex)
     return TRUE;
 }
 
+// WaitForSingleObject: WaitForMultipleObjects with the one handle.
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
 {
     return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
@@ -300,6 +307,8 @@ DWORD sectionThreadId()
 }
 } // namespace
 
+// InitializeCriticalSection: the section gets a lock of its own, which
+// DeleteCriticalSection frees; it cannot fail.
 void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
 {
     lpCriticalSection->impl = new CriticalSectionImpl;
@@ -307,6 +316,8 @@ void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
     lpCriticalSection->LockCount = 0;
 }
 
+// DeleteCriticalSection: frees the section's lock. As on Windows, deleting a section that
+// is held or waited on is the caller's fault and not checked.
 void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
 {
     delete impl(lpCriticalSection);
@@ -330,6 +341,9 @@ void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
     lpCriticalSection->LockCount = 1;
 }
 
+// TryEnterCriticalSection: enters without waiting: TRUE when the section is free or
+// already the caller's (the levels are counted as EnterCriticalSection counts them),
+// FALSE while another thread holds it.
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
 {
     const DWORD tid = sectionThreadId();
@@ -356,15 +370,21 @@ void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
         state.notify_one();
 }
 
+// InterlockedIncrement and InterlockedDecrement return the new value, InterlockedExchange
+// and InterlockedExchangeAdd the old one; like every Interlocked call here they are full
+// barriers, as on Windows.
 LONG InterlockedIncrement(LONG volatile* lpAddend) { return __atomic_add_fetch(lpAddend, 1, __ATOMIC_SEQ_CST); }
 LONG InterlockedDecrement(LONG volatile* lpAddend) { return __atomic_sub_fetch(lpAddend, 1, __ATOMIC_SEQ_CST); }
 LONG InterlockedExchange(LONG volatile* Target, LONG Value) { return __atomic_exchange_n(Target, Value, __ATOMIC_SEQ_CST); }
 LONG InterlockedExchangeAdd(LONG volatile* Addend, LONG Value) { return __atomic_fetch_add(Addend, Value, __ATOMIC_SEQ_CST); }
+// InterlockedCompareExchange: stores Exchange when *Destination equals Comperand; returns
+// the value it found either way.
 LONG InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange, LONG Comperand)
 {
     __atomic_compare_exchange_n(Destination, &Comperand, Exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return Comperand;
 }
+// InterlockedExchangePointer and InterlockedCompareExchangePointer: the same on pointers.
 PVOID InterlockedExchangePointer(PVOID volatile* Target, PVOID Value) { return __atomic_exchange_n(Target, Value, __ATOMIC_SEQ_CST); }
 PVOID InterlockedCompareExchangePointer(PVOID volatile* Destination, PVOID Exchange, PVOID Comperand)
 {

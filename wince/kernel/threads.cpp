@@ -175,6 +175,8 @@ BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode)
     return TRUE;
 }
 
+// GetCurrentThreadId: the calling thread's id, unique in the process and never 0; a
+// thread the platform did not start gets one on its first call.
 DWORD GetCurrentThreadId(void)
 {
     return currentThreadId();
@@ -186,11 +188,15 @@ HANDLE GetCurrentThread(void)
     return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 }
 
+// GetCurrentProcessId: the host process id, by which the device's other processes know
+// this one (window handles, run records).
 DWORD GetCurrentProcessId(void)
 {
     return static_cast<DWORD>(getpid());
 }
 
+// GetCurrentProcess: the pseudo-handle -1, as on Windows: it names the calling process
+// and needs no closing.
 HANDLE GetCurrentProcess(void)
 {
     return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
@@ -206,6 +212,9 @@ BOOL SetThreadPriority(HANDLE hThread, int nPriority)
     return CeSetThreadPriority(hThread, 248 + nPriority);
 }
 
+// GetThreadPriority: the level 0..7 of the CE priorities 248..255; a priority in the
+// real-time range below 248 reads as THREAD_PRIORITY_TIME_CRITICAL.
+// THREAD_PRIORITY_ERROR_RETURN for a handle that is not a thread.
 int GetThreadPriority(HANDLE hThread)
 {
     int ce = CeGetThreadPriority(hThread);
@@ -216,6 +225,8 @@ int GetThreadPriority(HANDLE hThread)
     return ce - 248;
 }
 
+// CeSetThreadPriority: any of the 256 CE priorities, recorded and reported back; the
+// host's scheduling is left alone. Out of range: ERROR_INVALID_PARAMETER.
 BOOL CeSetThreadPriority(HANDLE hThread, int nPriority)
 {
     auto thread = HandleTable::lookupAs<ThreadObject>(hThread);
@@ -229,6 +240,8 @@ BOOL CeSetThreadPriority(HANDLE hThread, int nPriority)
     return TRUE;
 }
 
+// CeGetThreadPriority: the priority recorded, 251 (THREAD_PRIORITY_NORMAL) until one is
+// set; THREAD_PRIORITY_ERROR_RETURN for a handle that is not a thread.
 int CeGetThreadPriority(HANDLE hThread)
 {
     auto thread = HandleTable::lookupAs<ThreadObject>(hThread);
@@ -251,6 +264,8 @@ void Sleep(DWORD dwMilliseconds)
     std::this_thread::sleep_until(wince::clock::deadlineAfter(dwMilliseconds));
 }
 
+// GetTickCount: milliseconds on the platform clock (real time times WINCE_TIME_SCALE),
+// counted from one minute at the process's start and wrapping as a DWORD.
 DWORD GetTickCount(void)
 {
     return wince::clock::tickCount();

@@ -53,6 +53,11 @@ void debugLine(LPCWSTR format, ...)
 
 } // namespace
 
+// waveOutMessage: a null handle names wave device 0, the device's only one; this platform
+// opens no wave devices, so any other handle is MMSYSERR_INVALHANDLE with a debug line.
+// The driver answers WODM_BT_SCO_ON and WODM_BT_SCO_OFF with MMSYSERR_NOERROR and every
+// other message with MMSYSERR_NOTSUPPORTED; each message it receives is recorded and
+// written to the debug channel.
 MMRESULT waveOutMessage(HWAVEOUT hwo, UINT uMsg, DWORD dw1, DWORD dw2)
 {
     if (hwo) {

@@ -41,6 +41,12 @@ LRESULT rangeError()
 
 } // namespace
 
+// The list box. A sorted list (LBS_SORT) collates on simple Unicode upper-casing first
+// and on the plain UTF-16 units for texts that are equal that way; LB_ADDSTRING puts a
+// line after the lines equal to it, LB_INSERTSTRING puts it where it is told (even in a
+// sorted list; -1 appends) and fails past the end. Out-of-range indexes answer LB_ERR
+// with ERROR_INVALID_INDEX. Item data is pointer-sized. Deviation: multiple selection is
+// not supported (one line is selected, and the style leaves a debug line).
 LRESULT listBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {

@@ -81,8 +81,12 @@ LRESULT progressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace wince::user
 
+// InitCommonControls: the common control classes are built in and always registered, so
+// there is nothing to do.
 void InitCommonControls(void) {}
 
+// InitCommonControlsEx: succeeds for any classes asked, since all are registered; only
+// dwSize is checked (ERROR_INVALID_PARAMETER).
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* lpInitCtrls)
 {
     if (!lpInitCtrls || lpInitCtrls->dwSize != sizeof(INITCOMMONCONTROLSEX)) {

@@ -7,6 +7,11 @@
 
 using namespace wince::user;
 
+// DefWindowProcW: keeps the window's text (the title of WM_NCCREATE, then WM_SETTEXT,
+// WM_GETTEXT cut to the buffer and terminated, WM_GETTEXTLENGTH), destroys the window on
+// WM_CLOSE, turns SC_CLOSE into WM_CLOSE and keeps the big and small icons of WM_SETICON
+// and WM_GETICON. Every other message answers 0: there is no non-client area to paint,
+// hit-test or size.
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     auto& system = WindowSystem::get();
@@ -82,6 +87,9 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// CallWindowProcW: calls lpPrevWndFunc directly (window procedures are plain function
+// pointers here, never thunks or handles); a null one answers 0 with
+// ERROR_INVALID_PARAMETER.
 LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     if (!lpPrevWndFunc) {

@@ -42,6 +42,9 @@ std::vector<HWND> groupOf(HWND control)
 
 using namespace wince::user;
 
+// GetDlgItem: the direct child with that control id (the first made, when ids repeat).
+// ERROR_CONTROL_ID_NOT_FOUND when there is none, ERROR_INVALID_WINDOW_HANDLE for no
+// window.
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
 {
     auto& system = WindowSystem::get();
@@ -60,6 +63,8 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
     return nullptr;
 }
 
+// GetDlgCtrlID: a child window's control id; 0 for a top-level window, and 0 with
+// ERROR_INVALID_WINDOW_HANDLE for no window.
 int GetDlgCtrlID(HWND hWnd)
 {
     auto& system = WindowSystem::get();
@@ -72,18 +77,23 @@ int GetDlgCtrlID(HWND hWnd)
     return w->isChild() ? w->id : 0;
 }
 
+// SendDlgItemMessageW: SendMessageW to the control GetDlgItem finds; 0 when there is
+// none.
 LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     HWND item = GetDlgItem(hDlg, nIDDlgItem);
     return item ? SendMessageW(item, Msg, wParam, lParam) : 0;
 }
 
+// SetDlgItemTextW: SetWindowTextW on the control; FALSE when there is none.
 BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString)
 {
     HWND item = GetDlgItem(hDlg, nIDDlgItem);
     return item ? SetWindowTextW(item, lpString) : FALSE;
 }
 
+// GetDlgItemTextW: GetWindowTextW of the control. The buffer is emptied first, so a
+// missing control leaves an empty text and answers 0.
 UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax)
 {
     if (lpString && cchMax > 0)
@@ -92,6 +102,8 @@ UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax)
     return item ? static_cast<UINT>(GetWindowTextW(item, lpString, cchMax)) : 0;
 }
 
+// SetDlgItemInt: the control's text becomes uValue in decimal, read as a signed int when
+// bSigned.
 BOOL SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned)
 {
     std::string digits = bSigned ? std::to_string(static_cast<int>(uValue)) : std::to_string(uValue);
@@ -133,6 +145,7 @@ UINT GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned)
     return static_cast<UINT>(value);
 }
 
+// CheckDlgButton: BM_SETCHECK to the control; FALSE only when the control is missing.
 BOOL CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
 {
     HWND item = GetDlgItem(hDlg, nIDButton);
@@ -142,12 +155,15 @@ BOOL CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck)
     return TRUE;
 }
 
+// IsDlgButtonChecked: the control's answer to BM_GETCHECK; 0 when it is missing.
 UINT IsDlgButtonChecked(HWND hDlg, int nIDButton)
 {
     HWND item = GetDlgItem(hDlg, nIDButton);
     return item ? static_cast<UINT>(SendMessageW(item, BM_GETCHECK, 0, 0)) : 0;
 }
 
+// CheckRadioButton: checks nIDCheckButton and clears every other direct child whose id
+// lies in the range, through BM_SETCHECK. ERROR_INVALID_WINDOW_HANDLE for no dialog.
 BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
 {
     std::vector<std::pair<HWND, int>> buttons;
@@ -168,6 +184,10 @@ BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDC
     return TRUE;
 }
 
+// GetNextDlgGroupItem: the next (bPrevious: the previous) visible and enabled control of
+// hCtl's group, from a WS_GROUP control to the next one in creation order, wrapping
+// around; hCtl itself when there is none. ERROR_INVALID_PARAMETER when hCtl is not a
+// descendant of hDlg.
 HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
 {
     if (!IsChild(hDlg, hCtl)) {

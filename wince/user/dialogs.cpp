@@ -267,6 +267,14 @@ LRESULT dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 using namespace wince::user;
 
+// DialogBoxIndirectParamW: a modal dialog owned by hWndParent's top-level window. The
+// owner is disabled while the dialog runs (one that was disabled already stays so) and
+// enabled again by EndDialog; the nested loop dispatches every message of the thread,
+// through IsDialogMessageW for the dialog's own, until EndDialog. A WM_QUIT ends the loop
+// and is posted again. Returns the EndDialog value; -1 when the dialog cannot be made (no
+// template: ERROR_INVALID_PARAMETER; a parent that does not exist:
+// ERROR_INVALID_WINDOW_HANDLE; a control whose class is unknown:
+// ERROR_CANNOT_FIND_WND_CLASS with a debug line).
 INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, const wince::res::Dialog* lpTemplate, HWND hWndParent,
                                 DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
@@ -288,6 +296,11 @@ INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, const wince::res::Dialog* l
     return runModal(hInstance, *lpTemplate, owner, lpDialogFunc, dwInitParam);
 }
 
+// DialogBoxParamW: DialogBoxIndirectParamW with the template of that id in hInstance's
+// resources (the program's when hInstance registered none). Templates are found by
+// integer id (MAKEINTRESOURCE): a name fails with ERROR_RESOURCE_NAME_NOT_FOUND and a
+// debug line, a missing id with ERROR_RESOURCE_NAME_NOT_FOUND, a program without
+// resources with ERROR_RESOURCE_TYPE_NOT_FOUND; each returns -1.
 INT_PTR DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                         LPARAM dwInitParam)
 {
@@ -297,6 +310,10 @@ INT_PTR DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndPa
     return DialogBoxIndirectParamW(hInstance, tmpl, hWndParent, lpDialogFunc, dwInitParam);
 }
 
+// CreateDialogIndirectParamW: a modeless dialog owned by hWndParent's top-level window,
+// shown at once only when the template has WS_VISIBLE; WM_INITDIALOG has been handled on
+// return. Its messages go through the caller's own loop. Null when it cannot be made, for
+// the reasons of DialogBoxIndirectParamW.
 HWND CreateDialogIndirectParamW(HINSTANCE hInstance, const wince::res::Dialog* lpTemplate, HWND hWndParent,
                                 DLGPROC lpDialogFunc, LPARAM dwInitParam)
 {
@@ -307,6 +324,8 @@ HWND CreateDialogIndirectParamW(HINSTANCE hInstance, const wince::res::Dialog* l
     return createDialog(hInstance, *lpTemplate, hWndParent, lpDialogFunc, dwInitParam, false);
 }
 
+// CreateDialogParamW: CreateDialogIndirectParamW with the template of that id, found as
+// DialogBoxParamW finds it; null when it is missing.
 HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                         LPARAM dwInitParam)
 {
@@ -316,6 +335,10 @@ HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndPa
     return CreateDialogIndirectParamW(hInstance, tmpl, hWndParent, lpDialogFunc, dwInitParam);
 }
 
+// EndDialog: ends the dialog's modal loop with nResult, enables the owner the loop
+// disabled and hides the dialog; the loop destroys it. A WM_NULL posted to the dialog
+// wakes its loop when EndDialog comes from another thread. A modeless dialog is only
+// hidden. ERROR_INVALID_WINDOW_HANDLE for a window that is not a dialog.
 BOOL EndDialog(HWND hDlg, INT_PTR nResult)
 {
     auto& system = WindowSystem::get();
@@ -339,11 +362,22 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult)
     return TRUE;
 }
 
+// DefDlgProcW: the dialog class's window procedure. The dialog's DLGPROC sees each
+// message first; when it handles one, DWLP_MSGRESULT is the answer (its own return value
+// for WM_INITDIALOG and WM_CTLCOLOR*). Otherwise: WM_CLOSE posts WM_COMMAND IDCANCEL,
+// DM_GETDEFID and DM_SETDEFID keep the default button, WM_SETFONT and WM_GETFONT the
+// font, and the rest goes to DefWindowProcW.
 LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     return dialogProc(hDlg, Msg, wParam, lParam);
 }
 
+// IsDialogMessageW: FALSE for thread messages and for messages to windows other than the
+// dialog and its descendants; the others are taken (TRUE). Return sends WM_COMMAND for
+// the default button (IDOK when there is none) and Escape for IDCANCEL, unless that
+// button is disabled or the control asks for the key through WM_GETDLGCODE; the rest is
+// translated and dispatched. Deviation: Tab and the arrow keys move no focus (a Tab the
+// control does not want is dropped).
 BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg)
 {
     if (!hDlg || !lpMsg || !lpMsg->hwnd)
@@ -379,6 +413,9 @@ BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg)
     return TRUE;
 }
 
+// MapDialogRect: dialog units to pixels with the base units of the dialog's template
+// font. ERROR_INVALID_PARAMETER for no rectangle, ERROR_INVALID_WINDOW_HANDLE for a
+// window that is not a dialog.
 BOOL MapDialogRect(HWND hDlg, LPRECT lpRect)
 {
     if (!lpRect) {
@@ -399,6 +436,8 @@ BOOL MapDialogRect(HWND hDlg, LPRECT lpRect)
     return TRUE;
 }
 
+// GetDialogBaseUnits: those of the 8-point system font, 6 x 13 pixels. Deviation: base
+// units are fixed per point size, not measured from the font.
 LONG GetDialogBaseUnits(void)
 {
     int x, y;

@@ -42,6 +42,9 @@ LOGFONTW tahoma(LONG height)
 
 } // namespace
 
+// CreateFontIndirectW: records the description (the face name cut to 31 units) under a
+// new handle; nothing is matched or drawn, and GetObjectW reads it back. Null fails with
+// ERROR_INVALID_PARAMETER.
 HFONT CreateFontIndirectW(const LOGFONTW* lplf)
 {
     if (!lplf) {
@@ -55,6 +58,8 @@ HFONT CreateFontIndirectW(const LOGFONTW* lplf)
     return reinterpret_cast<HFONT>(addFont(t, copy));
 }
 
+// DeleteObject: forgets a font; the stock fonts are kept and still answer TRUE. FALSE
+// with ERROR_INVALID_HANDLE for any other handle, one already deleted included.
 BOOL DeleteObject(HGDIOBJ hObject)
 {
     auto& t = table();
@@ -68,6 +73,9 @@ BOOL DeleteObject(HGDIOBJ hObject)
     return FALSE;
 }
 
+// GetObjectW: copies a font's LOGFONTW, cbBuffer bytes at most, and returns the bytes
+// copied; a null buffer asks for the size. Only fonts are objects here: any other handle
+// answers 0 with ERROR_INVALID_HANDLE.
 int GetObjectW(HGDIOBJ h, int cbBuffer, LPVOID lpvObject)
 {
     auto& t = table();
@@ -86,6 +94,9 @@ int GetObjectW(HGDIOBJ h, int cbBuffer, LPVOID lpvObject)
     return size;
 }
 
+// GetStockObject: SYSTEM_FONT and DEFAULT_GUI_FONT, both "Tahoma" as on the device (13
+// and 11 pixels high); other stock objects fail with ERROR_INVALID_PARAMETER and a debug
+// line.
 HGDIOBJ GetStockObject(int fnObject)
 {
     auto& t = table();
@@ -105,7 +116,10 @@ HGDIOBJ GetStockObject(int fnObject)
     return nullptr;
 }
 
-// LoadIconW: the module's resources must list the icon group; names are not supported.
+// LoadIconW: a new handle for an icon group that hInstance's resources list by id (the
+// program's when hInstance registered none); windows record it through WM_SETICON,
+// nothing draws it. Names fail with ERROR_RESOURCE_NAME_NOT_FOUND and a debug line, an id
+// the resources do not list with ERROR_RESOURCE_NAME_NOT_FOUND.
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName)
 {
     if (!IS_INTRESOURCE(lpIconName)) {
@@ -127,6 +141,7 @@ HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName)
     return reinterpret_cast<HICON>(handle);
 }
 
+// DestroyIcon: forgets a handle of LoadIconW; ERROR_INVALID_HANDLE for any other.
 BOOL DestroyIcon(HICON hIcon)
 {
     auto& t = table();

@@ -70,6 +70,14 @@ INT_PTR boxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM)
 
 using namespace wince::user;
 
+// MessageBoxW: a box owned by hWnd's top-level window, raised on the calling thread,
+// whatever thread that is, with its own modal loop there; the owner is disabled while it
+// shows. A null caption gives "Error". MB_DEFBUTTON1 to 3 choose the default button and
+// MB_TOPMOST keeps the box on top; icons are not shown. Returns the id of the button
+// pressed; closing a box returns IDCANCEL when it has a Cancel button, IDOK when OK is
+// its only button, and is ignored otherwise. 0 for a button set other than the six of
+// MB_TYPEMASK 0 to 5 (ERROR_INVALID_PARAMETER and a debug line) or an owner that does not
+// exist (ERROR_INVALID_WINDOW_HANDLE).
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
 {
     std::vector<ButtonSpec> buttons = buttonsFor(uType);

@@ -57,7 +57,18 @@ bool inputWaiting(const ThreadQueue& queue, DWORD mask)
 
 using namespace wince::user;
 
-// MsgWaitForMultipleObjects: see messages.h.
+// MsgWaitForMultipleObjects: waits until one of the objects is signalled (WAIT_OBJECT_0 +
+// its index, WAIT_ABANDONED + index for an abandoned mutex), or until the calling
+// thread's queue holds input of a kind in dwWakeMask (WAIT_OBJECT_0 + nCount), or
+// WAIT_TIMEOUT. Nothing is retrieved or handled: the caller pumps with PeekMessageW, so a
+// message sent by another thread waits for that (QS_SENDMESSAGE wakes the wait for it).
+// Key messages count as QS_KEY, mouse moves as QS_MOUSEMOVE, buttons as QS_MOUSEBUTTON,
+// WM_TIMER and WM_PAINT as theirs, every other posted message and WM_QUIT as
+// QS_POSTMESSAGE. nCount may be 0 (pHandles then may be null) and at most
+// MAXIMUM_WAIT_OBJECTS - 1. As on Windows CE, fWaitAll must be FALSE (TRUE fails with
+// ERROR_NOT_SUPPORTED and a debug line). Deviation from desktop Windows, as with its
+// MWMO_INPUTAVAILABLE: input already waiting in the queue wakes the wait, not only input
+// that arrived since the queue was last read.
 DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
                                 DWORD dwWakeMask)
 {

@@ -100,10 +100,11 @@ int retrieve(LPMSG out, HWND hwnd, UINT low, UINT high, bool remove, bool wait)
 
 using namespace wince::user;
 
-// PostMessageW: null posts a thread message; HWND_BROADCAST reaches every top-level
-// window of this process; a window of a thread that has ended no longer exists.
-// Deviation: another process's windows are not reached (a broadcast leaves them out, a
-// post to one fails with ERROR_INVALID_WINDOW_HANDLE and a debug line).
+// PostMessageW: null posts a thread message to the calling thread; HWND_BROADCAST reaches
+// every top-level window of this process, visible or not, enabled or not; a window of a
+// thread that has ended no longer exists. Deviation: another process's windows are not
+// reached (a broadcast leaves them out, a post to one fails with
+// ERROR_INVALID_WINDOW_HANDLE and a debug line).
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     auto& system = WindowSystem::get();
@@ -125,6 +126,9 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return postTo(system, *window->queue, hWnd, Msg, wParam, lParam);
 }
 
+// PostThreadMessageW: a thread message (no window) to that thread's queue.
+// ERROR_INVALID_THREAD_ID when the thread has no message queue (it gets one with its
+// first window or message call) or has ended.
 BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     auto& system = WindowSystem::get();
@@ -192,6 +196,11 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return sent->result;
 }
 
+// GetMessageW: handles the messages other threads sent, then returns the first posted
+// message that passes the filter (hWnd: that window and its children; (HWND)-1: thread
+// messages only; a range of 0, 0: every message), waiting until one comes. FALSE for
+// WM_QUIT once no other posted message is left; -1 for no MSG (ERROR_INVALID_PARAMETER)
+// or a window filter that does not exist (ERROR_INVALID_WINDOW_HANDLE).
 BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
 {
     if (!lpMsg) {
@@ -214,6 +223,8 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
     return got >= 0 ? TRUE : FALSE;
 }
 
+// WaitMessage: returns when the calling thread's queue holds a posted message or a quit;
+// messages other threads send are handled while it waits.
 BOOL WaitMessage(void)
 {
     auto& system = WindowSystem::get();
@@ -257,6 +268,9 @@ LRESULT DispatchMessageW(const MSG* lpMsg)
     return callWindow(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
+// TranslateMessage: WM_KEYDOWN of a character key posts its WM_CHAR to the same window
+// and answers TRUE. Only digits, letters (as lower case), space, Return, Backspace,
+// Escape and Tab are mapped: there is no keyboard layout.
 BOOL TranslateMessage(const MSG* lpMsg)
 {
     if (!lpMsg || lpMsg->message != WM_KEYDOWN)
@@ -288,7 +302,9 @@ void PostQuitMessage(int nExitCode)
 }
 
 // RegisterWindowMessageW: one number from 0xC000 up per name, compared without regard to
-// case. Deviation: the numbers are this process's own, not shared across the device.
+// case; the same name always gives the same number. Null or empty names fail with
+// ERROR_INVALID_PARAMETER. Deviation: the numbers are this process's own, not shared
+// across the device.
 UINT RegisterWindowMessageW(LPCWSTR lpString)
 {
     if (!lpString || !*lpString) {
@@ -319,11 +335,14 @@ std::u16string registeredMessageName(UINT message)
 }
 } // namespace wince::user
 
+// InSendMessage: TRUE while the calling thread handles a message sent by another thread.
 BOOL InSendMessage(void)
 {
     return inSentMessage() ? TRUE : FALSE;
 }
 
+// GetMessagePos: the cursor position of the last message retrieved. Deviation: messages
+// carry no cursor position here (a tap's point is in its lParam), so this is 0.
 DWORD GetMessagePos(void)
 {
     auto& system = WindowSystem::get();
@@ -332,6 +351,8 @@ DWORD GetMessagePos(void)
     return static_cast<DWORD>(MAKELONG(queue->last.pt.x, queue->last.pt.y));
 }
 
+// GetMessageTime: the tick count (GetTickCount) at which the last message retrieved was
+// posted; 0 before the first.
 LONG GetMessageTime(void)
 {
     auto& system = WindowSystem::get();

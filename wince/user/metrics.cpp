@@ -31,8 +31,9 @@ BOOL copySetting(const std::string& value, UINT bytes, PVOID out)
 }
 } // namespace
 
-// GetSystemMetrics: the screen from device.ini; the other sizes are those of a 96-dpi
-// Windows CE display.
+// GetSystemMetrics: the screen from device.ini [display] width and height (240 x 320 when
+// unset); the other sizes are those of a 96-dpi Windows CE display. There is no mouse.
+// Unknown indexes answer 0 and leave a debug line.
 int GetSystemMetrics(int nIndex)
 {
     switch (nIndex) {
@@ -72,6 +73,11 @@ int GetSystemMetrics(int nIndex)
     return 0;
 }
 
+// SystemParametersInfoW: SPI_GETPLATFORMTYPE and SPI_GETOEMINFO (device.ini [platform]
+// type, "PocketPC" when unset, and oem; uiParam is the buffer size in bytes, too small
+// fails with ERROR_INSUFFICIENT_BUFFER) and SPI_GETWORKAREA (the whole screen: there is
+// no task bar). Other actions fail with ERROR_INVALID_PARAMETER and a debug line; fWinIni
+// is not used.
 BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT)
 {
     switch (uiAction) {

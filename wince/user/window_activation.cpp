@@ -48,9 +48,10 @@ void activateNextLocked(WindowSystem& system, HWND leaving)
 using namespace wince::user;
 
 // SetForegroundWindow: raises the window's top-level window, with the windows it owns
-// above it, and makes it the foreground.
-// A top-level window of another process is brought forward by its own process.
-// Deviation: each process keeps its own foreground window.
+// above it, makes it the foreground and its thread's active window, and stamps it for
+// GetLastActivePopup. A top-level window of another process is brought forward by its own
+// process. Deviation: each process keeps a foreground window of its own, and no
+// WM_ACTIVATE is sent.
 BOOL SetForegroundWindow(HWND hWnd)
 {
     if (isForeignHandle(hWnd))
@@ -70,6 +71,8 @@ BOOL SetForegroundWindow(HWND hWnd)
     return TRUE;
 }
 
+// GetForegroundWindow: this process's foreground window, or null. Deviation: another
+// process's foreground window is never answered.
 HWND GetForegroundWindow(void)
 {
     auto& system = WindowSystem::get();
@@ -77,6 +80,10 @@ HWND GetForegroundWindow(void)
     return system.foreground;
 }
 
+// SetActiveWindow: activates the window's top-level window as SetForegroundWindow does
+// and returns the calling thread's active window before the call. Deviation: the window
+// may belong to any thread of the process; another process's window fails with
+// ERROR_INVALID_WINDOW_HANDLE.
 HWND SetActiveWindow(HWND hWnd)
 {
     auto& system = WindowSystem::get();
@@ -97,6 +104,8 @@ HWND SetActiveWindow(HWND hWnd)
     return previous;
 }
 
+// GetActiveWindow: the calling thread's window activated last, until it is destroyed or
+// hidden while in the foreground; null when there is none.
 HWND GetActiveWindow(void)
 {
     auto& system = WindowSystem::get();
@@ -131,8 +140,10 @@ HWND GetLastActivePopup(HWND hWnd)
     return best->hwnd;
 }
 
-// SetFocus: the focus is the calling thread's; both windows are reported (a caret and a
-// selection are drawn only while focused).
+// SetFocus: the focus is the calling thread's own, and null takes it away. Both windows
+// are reported to the display (a caret and a selection are drawn only while focused); no
+// WM_KILLFOCUS or WM_SETFOCUS is sent. Returns the previous focus; no window fails with
+// ERROR_INVALID_WINDOW_HANDLE.
 HWND SetFocus(HWND hWnd)
 {
     auto& system = WindowSystem::get();
@@ -154,6 +165,7 @@ HWND SetFocus(HWND hWnd)
     return previous;
 }
 
+// GetFocus: the calling thread's focus window, or null.
 HWND GetFocus(void)
 {
     auto& system = WindowSystem::get();

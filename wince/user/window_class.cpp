@@ -46,6 +46,12 @@ std::shared_ptr<const WindowClass> WindowSystem::findClass(std::u16string_view n
 
 using namespace wince::user;
 
+// RegisterClassW: class names are case-insensitive and the process's own (hInstance is
+// recorded, not part of the name); ERROR_CLASS_ALREADY_EXISTS for a name in use, the
+// built-in control classes included. An atom as the name, or no procedure, fails with
+// ERROR_INVALID_PARAMETER. cbClsExtra and cbWndExtra are accepted but no extra bytes
+// exist; the icon, cursor and brush are not used. The atom returned only reports success:
+// CreateWindowExW takes class names.
 ATOM RegisterClassW(const WNDCLASSW* lpWndClass)
 {
     if (!lpWndClass || !lpWndClass->lpszClassName || !lpWndClass->lpfnWndProc
@@ -93,6 +99,9 @@ BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE)
     return TRUE;
 }
 
+// GetClassNameW: the class name as registered, cut to nMaxCount - 1 units and terminated;
+// the length copied. ERROR_INVALID_PARAMETER for no buffer, ERROR_INVALID_WINDOW_HANDLE
+// for no window.
 int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount)
 {
     if (!lpClassName || nMaxCount <= 0) {

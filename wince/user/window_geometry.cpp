@@ -36,6 +36,9 @@ POINT clientOrigin(WindowSystem& system, const Window& window)
 
 using namespace wince::user;
 
+// GetClientRect: 0,0 and the window's size, less the caption bar of a top-level window
+// with WS_CAPTION. Deviation: borders and scroll bars take no room from the client area.
+// ERROR_INVALID_PARAMETER for no rectangle, ERROR_INVALID_WINDOW_HANDLE for no window.
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
 {
     if (!lpRect) {
@@ -51,6 +54,9 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
     return TRUE;
 }
 
+// GetWindowRect: the window's rectangle in screen coordinates (a child's is offset by its
+// parent's client origin). ERROR_INVALID_PARAMETER for no rectangle,
+// ERROR_INVALID_WINDOW_HANDLE for no window.
 BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
 {
     if (!lpRect) {
@@ -71,6 +77,8 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
     return TRUE;
 }
 
+// MoveWindow: SetWindowPos without a change of z-order or activation. bRepaint is not
+// used: the display repaints after every change.
 BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL)
 {
     return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -125,6 +133,9 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     return TRUE;
 }
 
+// ClientToScreen: adds the screen position of the window's client origin (below the
+// caption bar of a top-level window with WS_CAPTION). FALSE for no point, and with
+// ERROR_INVALID_WINDOW_HANDLE for no window.
 BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint)
 {
     auto& system = WindowSystem::get();
@@ -138,6 +149,7 @@ BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint)
     return TRUE;
 }
 
+// ScreenToClient: the reverse of ClientToScreen, with the same failures.
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint)
 {
     auto& system = WindowSystem::get();
@@ -177,6 +189,9 @@ int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints)
     return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
 }
 
+// BringWindowToTop: SetWindowPos with HWND_TOP and neither move nor size: a top-level
+// window rises with the windows it owns above it, without being activated; a child keeps
+// its place.
 BOOL BringWindowToTop(HWND hWnd)
 {
     return SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

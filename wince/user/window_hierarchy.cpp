@@ -56,6 +56,11 @@ HWND GetParent(HWND hWnd)
     return (window->style & WS_POPUP) ? window->owner : nullptr;
 }
 
+// GetWindow: GW_CHILD (the first child made), GW_OWNER (a top-level window's owner) and
+// GW_HWNDFIRST, GW_HWNDLAST, GW_HWNDNEXT, GW_HWNDPREV among the siblings: a child's in
+// creation order, a top-level window's in z-order among this process's. Null when there
+// is none; other commands fail with ERROR_INVALID_PARAMETER, no window with
+// ERROR_INVALID_WINDOW_HANDLE.
 HWND GetWindow(HWND hWnd, UINT uCmd)
 {
     auto& system = WindowSystem::get();
@@ -89,6 +94,8 @@ HWND GetWindow(HWND hWnd, UINT uCmd)
     return nullptr;
 }
 
+// IsChild: TRUE when hWndParent is one of hWnd's parents, however far up; owners do not
+// count. FALSE otherwise, with the last error left alone.
 BOOL IsChild(HWND hWndParent, HWND hWnd)
 {
     auto& system = WindowSystem::get();
@@ -102,6 +109,10 @@ BOOL IsChild(HWND hWndParent, HWND hWnd)
     return FALSE;
 }
 
+// FindWindowW: the first top-level window of this process (topmost first, hidden ones
+// too, none that is being destroyed) whose class and title match without regard to case;
+// a null class or title matches any. Null with ERROR_FILE_NOT_FOUND when none matches.
+// Deviation: other processes' windows are not searched.
 HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName)
 {
     auto& system = WindowSystem::get();
@@ -157,6 +168,10 @@ void collectDescendants(WindowSystem& system, HWND hwnd, std::vector<HWND>& out)
 }
 } // namespace
 
+// EnumChildWindows: every descendant of hWndParent, depth first in creation order, from a
+// snapshot taken before the first call; windows destroyed meanwhile are skipped and a
+// FALSE from the callback stops. No window, or one without children, enumerates nothing;
+// the result is TRUE unless there is no callback (ERROR_INVALID_PARAMETER).
 BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam)
 {
     if (!lpEnumFunc) {
@@ -175,8 +190,9 @@ BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam)
     return TRUE;
 }
 
-// GetWindowThreadProcessId: the thread that made the window and its process; a
-// top-level window of another process of the device answers too. 0 for no window.
+// GetWindowThreadProcessId: the thread that made the window, and its process in
+// *lpdwProcessId when that is given; a top-level window of another process of the device
+// answers too. 0 with ERROR_INVALID_WINDOW_HANDLE for no window.
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
 {
     if (isForeignHandle(hWnd)) {

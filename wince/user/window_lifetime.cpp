@@ -172,6 +172,14 @@ HWND createWindow(const CreateParams& params)
 
 using namespace wince::user;
 
+// CreateWindowExW: sends WM_NCCREATE and WM_CREATE (FALSE from the first or -1 from the
+// second destroys the window and fails with ERROR_INVALID_PARAMETER), then WM_SIZE;
+// WS_VISIBLE then shows it. hMenu is the control id of a child window; a top-level window
+// is owned by hWndParent's top-level window. CW_USEDEFAULT places the window at 0,0 and,
+// as the width, sizes it to the whole screen. Window handles are unique on the device and
+// never reused. ERROR_CANNOT_FIND_WND_CLASS for an unknown class, and with a debug line
+// for a class atom (not supported); ERROR_TLW_WITH_WSCHILD for WS_CHILD without a parent,
+// ERROR_INVALID_WINDOW_HANDLE for a parent that does not exist.
 HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                      int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam)
 {
@@ -196,6 +204,10 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
     return createWindow(params);
 }
 
+// DestroyWindow: only the owner thread may destroy a window (ERROR_ACCESS_DENIED). Owned
+// windows of the same thread go first; WM_DESTROY reaches the window before its children,
+// WM_NCDESTROY the children first. Destroying the foreground window passes activation on
+// as hiding it does (ShowWindow). A window already being destroyed answers TRUE at once.
 BOOL DestroyWindow(HWND hWnd)
 {
     auto& system = WindowSystem::get();

@@ -151,21 +151,38 @@ LONG_PTR setLong(HWND hWnd, int nIndex, LONG_PTR value, bool narrow)
 }
 } // namespace
 
+// GetWindowLongW: GWL_STYLE, GWL_EXSTYLE and GWL_ID. Deviation: the pointer-sized slots
+// (GWL_WNDPROC, GWL_USERDATA, GWL_HINSTANCE, GWL_HWNDPARENT, and on a dialog every index
+// from 0) fail with ERROR_INVALID_INDEX and a debug line, since a LONG cannot hold a
+// pointer on this 64-bit host; GetWindowLongPtrW reads them. Other indexes fail with
+// ERROR_INVALID_INDEX: there are no extra window bytes (cbWndExtra).
 LONG GetWindowLongW(HWND hWnd, int nIndex)
 {
     return static_cast<LONG>(getLong(hWnd, nIndex, true));
 }
 
+// SetWindowLongW: the slots GetWindowLongW reads, refused alike. Returns the previous
+// value and sets ERROR_SUCCESS, so that a previous 0 can be told from a failure. A new
+// style is stored and reported to the display; it does not show, hide or enable the
+// window.
 LONG SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong)
 {
     return static_cast<LONG>(setLong(hWnd, nIndex, dwNewLong, true));
 }
 
+// GetWindowLongPtrW: every slot: GWL_STYLE, GWL_EXSTYLE, GWL_ID, GWL_USERDATA,
+// GWL_WNDPROC (the window's current procedure), GWL_HINSTANCE, GWL_HWNDPARENT (a child's
+// parent, a top-level window's owner) and on a dialog DWLP_MSGRESULT, DWLP_DLGPROC and
+// DWLP_USER. Other indexes fail with ERROR_INVALID_INDEX.
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex)
 {
     return getLong(hWnd, nIndex, false);
 }
 
+// SetWindowLongPtrW: writes GWL_STYLE, GWL_EXSTYLE, GWL_ID, GWL_USERDATA, GWL_WNDPROC
+// (subclassing: a null procedure is refused) and the dialog slots, and returns the
+// previous value with ERROR_SUCCESS. GWL_HINSTANCE and GWL_HWNDPARENT cannot be changed:
+// they fail, as unknown indexes do, with ERROR_INVALID_INDEX.
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
 {
     return setLong(hWnd, nIndex, dwNewLong, false);

@@ -5,6 +5,9 @@
 
 using namespace wince::user;
 
+// IsWindowVisible: TRUE when the window and each of its parents up to its top-level
+// window have WS_VISIBLE (an owner's state does not count). No window answers FALSE and
+// leaves the last error alone.
 BOOL IsWindowVisible(HWND hWnd)
 {
     auto& system = WindowSystem::get();
@@ -18,6 +21,8 @@ BOOL IsWindowVisible(HWND hWnd)
     return TRUE;
 }
 
+// IsWindowEnabled: the window's own WS_DISABLED bit only, as on Windows (a disabled
+// parent does not count); FALSE with ERROR_INVALID_WINDOW_HANDLE for no window.
 BOOL IsWindowEnabled(HWND hWnd)
 {
     auto& system = WindowSystem::get();
@@ -26,6 +31,9 @@ BOOL IsWindowEnabled(HWND hWnd)
     return window && !(window->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
+// EnableWindow: returns TRUE when the window was disabled before. When the state changes
+// WM_ENABLE is sent and the display told; a window that is disabled loses the focus of
+// its thread (no focus messages).
 BOOL EnableWindow(HWND hWnd, BOOL bEnable)
 {
     auto& system = WindowSystem::get();
@@ -51,6 +59,12 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable)
     return wasDisabled ? TRUE : FALSE;
 }
 
+// ShowWindow: returns TRUE when the window was visible before; WM_SHOWWINDOW is sent when
+// that changes. Showing a top-level window activates it unless SW_SHOWNA or
+// SW_SHOWNOACTIVATE. Hiding the foreground window passes activation to a window that
+// takes input: its owner when enabled and visible, else the topmost enabled visible
+// top-level window of its thread, else none. Deviation: every command but SW_HIDE only
+// shows; nothing is minimized or maximized.
 BOOL ShowWindow(HWND hWnd, int nCmdShow)
 {
     auto& system = WindowSystem::get();

@@ -4,6 +4,9 @@
 
 using namespace wince::user;
 
+// SetWindowTextW: sends WM_SETTEXT, so that a control or a subclass keeps its own text.
+// FALSE with ERROR_INVALID_WINDOW_HANDLE for a window that does not exist or belongs to
+// another process.
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString)
 {
     if (!IsWindow(hWnd)) {
@@ -13,6 +16,9 @@ BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString)
     return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)) ? TRUE : FALSE;
 }
 
+// GetWindowTextW: the window's answer to WM_GETTEXT (the length copied, without the
+// terminator). The buffer is emptied first; a null buffer or a count below 1 answers 0
+// and writes nothing; no window answers 0 with ERROR_INVALID_WINDOW_HANDLE.
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
 {
     if (!lpString || nMaxCount <= 0)
@@ -26,6 +32,8 @@ int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
                                          reinterpret_cast<LPARAM>(lpString)));
 }
 
+// GetWindowTextLengthW: the window's answer to WM_GETTEXTLENGTH; 0 with
+// ERROR_INVALID_WINDOW_HANDLE for no window.
 int GetWindowTextLengthW(HWND hWnd)
 {
     if (!IsWindow(hWnd)) {

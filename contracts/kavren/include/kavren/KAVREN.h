@@ -147,6 +147,7 @@ typedef void (*KAVREN_PHONE_SUPPORT_CALLBACK)(BOOL supported);
 
 // Hands-free events (first argument of KAVREN_HFAP_CALLBACK).
 #define KAVREN_HFP_EV_AUDIO_CONN_ESTABLISHED_IND 3
+// Code 4 keeps the library's VESKA_ name on purpose; Sorvane's debug line prints it so.
 #define VESKA_HFP_EV_AUDIO_CONN_RELEASED_IND 4
 #define KAVREN_HFP_EV_HANGUP_IND 5
 #define KAVREN_HFP_EV_TALKING_IND 6

@@ -3,6 +3,8 @@
 
 #include <wince/afx/wnd.h>
 
+// The members defined here send the LVM_ message their name says and return the list
+// view's answer; the others (controls.cpp) build its LVITEMW or LVCOLUMNW first.
 class CListCtrl : public CWnd {
     DECLARE_DYNAMIC(CListCtrl)
 public:
@@ -58,6 +60,9 @@ public:
     }
 };
 
+// Each member sends the PBM_ message its name says (OffsetPos: PBM_DELTAPOS). SetRange
+// gives the limits as 16-bit values, SetRange32 as ints; SetPos, OffsetPos and StepIt
+// return the previous position, SetStep the previous step.
 class CProgressCtrl : public CWnd {
     DECLARE_DYNAMIC(CProgressCtrl)
 public:

@@ -3,6 +3,8 @@
 
 #include <wince/afx/wnd.h>
 
+// Each member sends the button message its name says (BM_GETCHECK, BM_SETCHECK,
+// BM_GETSTATE, BM_SETSTATE, BM_SETSTYLE) and returns the button's answer.
 class CButton : public CWnd {
     DECLARE_DYNAMIC(CButton)
 public:
@@ -13,12 +15,15 @@ public:
     void SetButtonStyle(UINT nStyle, BOOL bRedraw = TRUE) { SendMessage(BM_SETSTYLE, nStyle, bRedraw); }
 };
 
+// SetIcon: STM_SETICON; the icon it replaces.
 class CStatic : public CWnd {
     DECLARE_DYNAMIC(CStatic)
 public:
     HICON SetIcon(HICON hIcon) { return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(hIcon))); }
 };
 
+// Each member sends the edit message its name says (EM_SETSEL, EM_GETSEL, EM_REPLACESEL,
+// EM_SETREADONLY); LimitText and SetLimitText both send EM_LIMITTEXT, 0 lifting the limit.
 class CEdit : public CWnd {
     DECLARE_DYNAMIC(CEdit)
 public:
@@ -30,6 +35,8 @@ public:
     BOOL SetReadOnly(BOOL bReadOnly = TRUE) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, bReadOnly)); }
 };
 
+// Each member sends the LB_ message its name says and returns the list's answer (LB_ERR
+// for an index out of range); the ItemDataPtr members keep a pointer as the item data.
 class CListBox : public CWnd {
     DECLARE_DYNAMIC(CListBox)
 public:
@@ -72,6 +79,8 @@ public:
     }
 };
 
+// Each member sends the CB_ message its name says (GetLBText: CB_GETLBTEXT) and returns
+// the combo box's answer (CB_ERR for an index out of range).
 class CComboBox : public CWnd {
     DECLARE_DYNAMIC(CComboBox)
 public:

@@ -19,6 +19,7 @@ public:
     CString& operator=(LPCWSTR text);
     CString& operator=(WCHAR ch);
 
+    // The text, terminated and valid until the string changes; lengths count UTF-16 units.
     operator LPCWSTR() const { return m_text.c_str(); }
     int GetLength() const { return static_cast<int>(m_text.size()); }
     BOOL IsEmpty() const { return m_text.empty(); }
@@ -36,8 +37,9 @@ public:
     friend CString operator+(const CString& a, WCHAR b);
 
     int Compare(LPCWSTR other) const;
-    // Case-insensitive on simple upper-casing.
+    // Case-insensitive for ASCII and Latin-1 letters.
     int CompareNoCase(LPCWSTR other) const;
+    // Equality and order compare UTF-16 units, a null text counting as empty.
     friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
     friend bool operator==(const CString& a, LPCWSTR b) { return a.Compare(b) == 0; }
     friend bool operator!=(const CString& a, const CString& b) { return !(a == b); }
@@ -70,6 +72,7 @@ public:
     LPWSTR GetBufferSetLength(int length);
     void ReleaseBuffer(int newLength = -1);
 
+    // The standard string that holds the text.
     const std::u16string& str() const { return m_text; }
 
 private:

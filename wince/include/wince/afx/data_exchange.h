@@ -10,11 +10,13 @@ struct DataExchangeFailed {};
 
 class CDataExchange {
 public:
+    // bSaveAndValidate TRUE reads the controls into the members, FALSE writes them back.
     CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate) : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
     BOOL m_bSaveAndValidate;
     CWnd* m_pDlgWnd;
     // The control's window; a missing control fails the exchange.
     HWND PrepareCtrl(int nIDC);
+    // The same for an edit control.
     HWND PrepareEditCtrl(int nIDC) { return PrepareCtrl(nIDC); }
     // Ends the exchange: UpdateData returns FALSE.
     [[noreturn]] void Fail();

@@ -13,6 +13,7 @@ public:
     CGdiObject(const CGdiObject&) = delete;
     CGdiObject& operator=(const CGdiObject&) = delete;
     HGDIOBJ m_hObject = nullptr;
+    // The owned handle, null when none is owned.
     HGDIOBJ GetSafeHandle() const { return m_hObject; }
     BOOL Attach(HGDIOBJ hObject);
     HGDIOBJ Detach();
@@ -23,6 +24,7 @@ class CFont : public CGdiObject {
     DECLARE_DYNAMIC(CFont)
 public:
     BOOL CreateFontIndirect(const LOGFONTW* lpLogFont);
+    // The owned font, and its description (GetObjectW).
     operator HFONT() const { return static_cast<HFONT>(m_hObject); }
     int GetLogFont(LOGFONTW* pLogFont) { return GetObjectW(m_hObject, sizeof(LOGFONTW), pLogFont); }
 };

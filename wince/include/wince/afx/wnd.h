@@ -18,6 +18,7 @@ public:
 
     HWND m_hWnd = nullptr;
 
+    // The attached window's handle, null when none is attached.
     operator HWND() const { return m_hWnd; }
     HWND GetSafeHwnd() const { return m_hWnd; }
 

@@ -100,11 +100,7 @@
 #define EN_UPDATE 0x0400
 #define EN_MAXTEXT 0x0501
 
-// List box. A sorted list (LBS_SORT) collates on simple Unicode upper-casing first and
-// on the plain UTF-16 units for texts that are equal that way; AddString puts a line
-// after the lines equal to it, InsertString puts it where it is told (even in a sorted
-// list) and fails past the end. Out-of-range indexes answer LB_ERR with
-// ERROR_INVALID_INDEX. Item data is pointer-sized. Multiple selection is not supported.
+// List box.
 #define LBS_NOTIFY 0x0001
 #define LBS_SORT 0x0002
 #define LBS_NOREDRAW 0x0004
@@ -206,7 +202,6 @@ typedef struct tagINITCOMMONCONTROLSEX {
 #define ICC_LISTVIEW_CLASSES 0x00000001
 #define ICC_PROGRESS_CLASS 0x00000020
 #define ICC_STANDARD_CLASSES 0x00004000
-// The common controls are always registered; these succeed.
 void InitCommonControls(void);
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* lpInitCtrls);
 

@@ -223,29 +223,18 @@ constexpr DialogItem ComboBox(int id, short x, short y, short cx, short cy, DWOR
 
 } // namespace wince::res
 
-// Templates are found by integer id (MAKEINTRESOURCE); names fail with
-// ERROR_RESOURCE_NAME_NOT_FOUND and a debug line.
-//
-// DialogBoxParamW: a modal dialog. The owner (hWndParent, or its top-level window) is
-// disabled while the dialog runs and enabled again by EndDialog; the nested loop
-// dispatches every message of the thread until EndDialog. A WM_QUIT ends the loop and is
-// posted again. Returns the EndDialog value, -1 when the dialog cannot be made.
+// Dialogs from templates, found by integer id (MAKEINTRESOURCE).
 INT_PTR DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                         LPARAM dwInitParam);
 INT_PTR DialogBoxIndirectParamW(HINSTANCE hInstance, const wince::res::Dialog* lpTemplate, HWND hWndParent,
                                 DLGPROC lpDialogFunc, LPARAM dwInitParam);
 #define DialogBoxW(inst, name, parent, proc) DialogBoxParamW(inst, name, parent, proc, 0)
-// CreateDialogParamW: a modeless dialog; WM_INITDIALOG has been handled on return.
 HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                         LPARAM dwInitParam);
 HWND CreateDialogIndirectParamW(HINSTANCE hInstance, const wince::res::Dialog* lpTemplate, HWND hWndParent,
                                 DLGPROC lpDialogFunc, LPARAM dwInitParam);
-// EndDialog: ends the modal loop with nResult, enables the owner again and hides the
-// dialog; the loop destroys it. From another thread the owner's loop is woken.
 BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
-// IsDialogMessageW: Return presses the default button (IDOK), Escape sends IDCANCEL,
-// everything else for the dialog is translated and dispatched.
 BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
 BOOL MapDialogRect(HWND hDlg, LPRECT lpRect);
 LONG GetDialogBaseUnits(void);
@@ -259,20 +248,12 @@ BOOL SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
 UINT GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned);
 BOOL CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
 UINT IsDlgButtonChecked(HWND hDlg, int nIDButton);
-// CheckRadioButton: checks nIDCheckButton and clears the other buttons of the id range.
 BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
 HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 
-// MessageBoxW: a box owned by hWnd (its top-level window), raised on the calling thread,
-// whatever thread that is, with its own modal loop there; the owner is disabled while it
-// shows. A null caption gives "Error". Returns the id of the button pressed; closing a
-// box returns IDCANCEL when it has a Cancel button, IDOK when OK is its only button, and
-// is ignored otherwise.
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 BOOL MessageBeep(UINT uType);
 
-// LoadIconW: an icon group that the module's resources list (by id); the handle is
-// recorded by windows that take it with WM_SETICON.
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 BOOL DestroyIcon(HICON hIcon);
 

@@ -38,13 +38,9 @@ typedef LPLOGFONTW LPLOGFONT;
 #define SYSTEM_FONT 13
 #define DEFAULT_GUI_FONT 17
 
-// CreateFontIndirectW: records the description; null fails with ERROR_INVALID_PARAMETER.
 HFONT CreateFontIndirectW(const LOGFONTW* lplf);
-// DeleteObject: FALSE for an unknown or already deleted object; stock objects are kept.
 BOOL DeleteObject(HGDIOBJ hObject);
-// GetObjectW: copies a font's LOGFONTW (cbBuffer bytes at most); 0 for other objects.
 int GetObjectW(HGDIOBJ h, int cbBuffer, LPVOID lpvObject);
-// GetStockObject: SYSTEM_FONT and DEFAULT_GUI_FONT ("Tahoma", as on the device).
 HGDIOBJ GetStockObject(int fnObject);
 
 #define CreateFontIndirect CreateFontIndirectW

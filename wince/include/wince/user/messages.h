@@ -118,19 +118,11 @@ typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 // PostMessageW and SendMessageW to every top-level window of the process.
 #define HWND_BROADCAST ((HWND)(LONG_PTR)0xFFFF)
 
-// PostMessageW: hWnd null posts to the calling thread, HWND_BROADCAST to every
-// top-level window of the process (visible or not, enabled or not). ERROR_INVALID_WINDOW_HANDLE
-// for a window that does not exist or belongs to another process.
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-// PostThreadMessageW: ERROR_INVALID_THREAD_ID when the thread has no message queue.
 BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-// GetMessageW: handles sent messages, then returns the first posted message that passes
-// the filter (hWnd: that window and its children; (HWND)-1: thread messages only);
-// FALSE for WM_QUIT once no other posted message is left; -1 for a bad window filter.
 BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
-// WaitMessage: returns when the queue holds a posted message (sent ones are handled).
 BOOL WaitMessage(void);
 
 // Kinds of input for MsgWaitForMultipleObjects.
@@ -146,30 +138,13 @@ BOOL WaitMessage(void);
 #define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT)
 #define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
 
-// MsgWaitForMultipleObjects: waits until one of the objects is signalled (WAIT_OBJECT_0 +
-// its index, WAIT_ABANDONED + index for an abandoned mutex), or until the calling
-// thread's queue holds input of a kind in dwWakeMask (WAIT_OBJECT_0 + nCount), or
-// WAIT_TIMEOUT. Nothing is retrieved or handled: the caller pumps with PeekMessageW, so a
-// message sent by another thread waits for that (QS_SENDMESSAGE wakes the wait for it).
-// Key messages count as QS_KEY, mouse moves as QS_MOUSEMOVE, buttons as QS_MOUSEBUTTON,
-// WM_TIMER and WM_PAINT as theirs, every other posted message and WM_QUIT as
-// QS_POSTMESSAGE. nCount may be 0 (pHandles then may be null) and at most
-// MAXIMUM_WAIT_OBJECTS - 1. As on Windows CE, fWaitAll must be FALSE (TRUE fails with
-// ERROR_NOT_SUPPORTED and a debug line). Deviation from desktop Windows, as with its
-// MWMO_INPUTAVAILABLE: input already waiting in the queue wakes the wait, not only input
-// that arrived since the queue was last read.
+// MsgWaitForMultipleObjects: a kernel wait that queued input also ends.
 DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
                                 DWORD dwWakeMask);
 LRESULT DispatchMessageW(const MSG* lpMsg);
-// TranslateMessage: WM_KEYDOWN of a character key posts its WM_CHAR. Only digits,
-// letters (lower case), space, Return, Backspace, Escape and Tab are mapped: there is no
-// keyboard layout.
 BOOL TranslateMessage(const MSG* lpMsg);
 void PostQuitMessage(int nExitCode);
-// RegisterWindowMessageW: the same name (case-insensitive) always gives the same value,
-// from 0xC000 up, within the process; null or empty names fail with ERROR_INVALID_PARAMETER.
 UINT RegisterWindowMessageW(LPCWSTR lpString);
-// InSendMessage: TRUE while the calling thread handles a message sent by another thread.
 BOOL InSendMessage(void);
 DWORD GetMessagePos(void);
 LONG GetMessageTime(void);

@@ -163,21 +163,12 @@ typedef WNDCLASSW WNDCLASS;
 
 typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 
-// RegisterClassW: class names are case-insensitive; ERROR_CLASS_ALREADY_EXISTS for a
-// name in use (the built-in control classes included). cbClsExtra/cbWndExtra are
-// accepted but no extra bytes exist.
 ATOM RegisterClassW(const WNDCLASSW* lpWndClass);
 BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
-// CreateWindowExW: sends WM_NCCREATE, WM_CREATE (-1 destroys the window and fails) and
-// WM_SIZE; WS_VISIBLE shows it. hMenu is the control id of a child window. Window
-// handles are never reused. ERROR_CANNOT_FIND_WND_CLASS for an unknown class.
 HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                      int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
 #define CreateWindowW(cls, name, style, x, y, w, h, parent, menu, inst, param) \
     CreateWindowExW(0, cls, name, style, x, y, w, h, parent, menu, inst, param)
-// DestroyWindow: only the owner thread may destroy a window (ERROR_ACCESS_DENIED).
-// Owned windows of the same thread go first; WM_DESTROY reaches the window before its
-// children, WM_NCDESTROY the children first.
 BOOL DestroyWindow(HWND hWnd);
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
@@ -186,18 +177,11 @@ BOOL IsWindow(HWND hWnd);
 BOOL IsWindowVisible(HWND hWnd);
 BOOL IsWindowEnabled(HWND hWnd);
 BOOL IsChild(HWND hWndParent, HWND hWnd);
-// EnableWindow: returns TRUE when the window was disabled before; WM_ENABLE is sent
-// when the state changes.
 BOOL EnableWindow(HWND hWnd, BOOL bEnable);
-// ShowWindow: returns TRUE when the window was visible before. Showing a top-level
-// window activates it unless SW_SHOWNA/SW_SHOWNOACTIVATE.
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 int GetWindowTextLengthW(HWND hWnd);
-// GetWindowLongW refuses the pointer-sized slots (GWL_WNDPROC, GWL_USERDATA, GWL_HINSTANCE,
-// GWL_HWNDPARENT and the dialog slots) with ERROR_INVALID_INDEX: on this 64-bit host a
-// LONG cannot hold them; GetWindowLongPtrW reads every slot.
 LONG GetWindowLongW(HWND hWnd, int nIndex);
 LONG SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong);
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
@@ -213,50 +197,27 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
 BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
-// Headless: nothing is painted; the display backend is told and the calls succeed.
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL UpdateWindow(HWND hWnd);
 
-// Window handles are unique on the device. A top-level window of another process of the
-// device answers EnumWindows, IsWindow, GetWindowThreadProcessId, SetForegroundWindow and
-// GetLastActivePopup; every other call fails on it with ERROR_INVALID_WINDOW_HANDLE and a
-// debug line.
-
-// FindWindowW: the first top-level window of this process (topmost first) whose class and
-// title match; a null class or title matches any.
+// Finding and enumerating windows (window handles are unique on the device).
 HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
-// EnumWindows: the top-level windows of the device, hidden ones too: this process's,
-// topmost first, then each other process's (by process id), topmost first.
 BOOL EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
 BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
-// GetWindowThreadProcessId: the window's thread, and its process in *lpdwProcessId; 0
-// with ERROR_INVALID_WINDOW_HANDLE for no window.
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 
-// Activation: each process keeps one foreground window; each owner remembers the popup
-// that was active last. SetForegroundWindow on another process's window asks that
-// process to bring it forward. A raised window keeps the windows it owns above it. When
-// the active window is hidden or destroyed, its owner takes over if enabled and visible,
-// else the topmost enabled visible top-level window of its thread, else none.
+// Activation and focus.
 BOOL SetForegroundWindow(HWND hWnd);
 HWND GetForegroundWindow(void);
 HWND SetActiveWindow(HWND hWnd);
 HWND GetActiveWindow(void);
-// GetLastActivePopup: the most recently active window among hWnd and the windows it owns
-// (directly or through others), or hWnd itself.
 HWND GetLastActivePopup(HWND hWnd);
-// Focus is recorded per thread; no focus messages are sent.
 HWND SetFocus(HWND hWnd);
 HWND GetFocus(void);
 BOOL BringWindowToTop(HWND hWnd);
 
-// Display facts from device.ini [display] width/height. Unknown indexes return 0 and
-// leave a debug line.
+// The display and the platform.
 int GetSystemMetrics(int nIndex);
-// SystemParametersInfoW: SPI_GETPLATFORMTYPE and SPI_GETOEMINFO (device.ini [platform]
-// type and oem; uiParam is the buffer size in bytes) and SPI_GETWORKAREA (the whole
-// screen: there is no task bar). Other actions fail with ERROR_INVALID_PARAMETER and a
-// debug line.
 BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
 
 #define RegisterClass RegisterClassW
