@@ -1,4 +1,5 @@
 #include "program_run.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,6 @@ std::string binDir()
     if (const char* dir = std::getenv("WINCE_BIN_DIR"))
         return dir;
     return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-bool until(const std::function<bool()>& done, int timeoutMs)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 namespace {
@@ -107,7 +97,7 @@ void Program::idle() const
 std::string Program::waitForWindow(const std::string& caption, int timeoutMs) const
 {
     std::string found;
-    until(
+    waitUntil(
         [&] {
             for (const auto& w : m_client.windows().lines)
                 if (w["caption"].asString() == caption && w["visible"].asBool()) {
@@ -165,7 +155,7 @@ int Program::waitExit(int timeoutMs)
     if (m_reaped)
         return m_status;
     int status = 0;
-    if (!until([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs))
+    if (!waitUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs))
         return -2000;
     m_reaped = true;
     m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

@@ -66,9 +66,6 @@ private:
     mutable int m_shots = 0;
 };
 
-// Polls `done` until it holds or the time-out passes.
-bool until(const std::function<bool()>& done, int timeoutMs = 20000);
-
 std::string binDir();
 
 } // namespace display_test

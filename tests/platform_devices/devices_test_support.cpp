@@ -1,4 +1,5 @@
 #include "devices_test_support.h"
+#include "wait_until.h"
 
 #include <platform.h>
 
@@ -108,9 +109,7 @@ std::vector<std::pair<WPARAM, LPARAM>> MessageWindow::take()
 
 std::vector<std::pair<WPARAM, LPARAM>> MessageWindow::waitFor(size_t count, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (take().size() < count && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntil([&] { return take().size() >= count; }, timeoutMs);
     return m_taken;
 }
 

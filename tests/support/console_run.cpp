@@ -1,5 +1,6 @@
 // The consoles' system-test driver: launching, reading and driving a console.
 #include "console_run.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -115,17 +116,6 @@ std::string describe(const std::vector<std::string>& args)
 
 } // namespace
 
-bool until(const std::function<bool()>& done, int timeoutMs)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 Console::Console(const Program& program, const Device& device)
     : m_program(program)
     , m_device(device)
@@ -179,7 +169,7 @@ std::vector<Json> Console::must(const std::vector<std::string>& args) const
 
 std::string Console::waitForMainDialog(int timeoutMs)
 {
-    until(
+    waitUntil(
         [&] {
             for (const auto& w : m_client.windows().lines)
                 if (w["template"].asInt() == 102 && w["visible"].asBool()) {
@@ -197,7 +187,7 @@ std::string Console::waitForMainDialog(int timeoutMs)
 std::string Console::waitForWindow(int templateId, int timeoutMs) const
 {
     std::string found;
-    until(
+    waitUntil(
         [&] {
             for (const auto& w : m_client.windows().lines)
                 if (w["template"].asInt() == templateId && w["visible"].asBool()) {
@@ -214,7 +204,7 @@ std::string Console::waitForWindow(int templateId, int timeoutMs) const
 
 bool Console::waitForWindowGone(int templateId, int timeoutMs) const
 {
-    return until(
+    return waitUntil(
         [&] {
             for (const auto& w : m_client.windows().lines)
                 if (w["template"].asInt() == templateId && w["visible"].asBool())
@@ -418,7 +408,7 @@ std::optional<std::pair<std::string, std::string>> Console::answerBox() const
 std::vector<Json> Console::waitForBoxes(size_t count, int timeoutMs) const
 {
     std::vector<Json> open;
-    until(
+    waitUntil(
         [&] {
             open = m_client.boxes().lines;
             return open.size() >= count;
@@ -552,7 +542,7 @@ int Console::waitExit(int timeoutMs)
     if (m_reaped)
         return m_status;
     int status = 0;
-    bool ended = until([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs);
+    bool ended = waitUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs);
     if (!ended)
         return -2000;
     m_reaped = true;

@@ -54,9 +54,6 @@ struct Device {
     std::vector<std::array<std::string, 3>> registryValues;
 };
 
-// Polls `done` every 20 ms until it holds or `timeoutMs` pass.
-bool until(const std::function<bool()>& done, int timeoutMs);
-
 // One journal line of the simulated library.
 struct Call {
     unsigned long sequence = 0;

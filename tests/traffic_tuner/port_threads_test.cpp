@@ -4,6 +4,7 @@
 #include "test_device.h"
 #include "test_support.h"
 #include "traffic_state.h"
+#include "wait_until.h"
 
 #include <serial_peers/traffic_tuner.h>
 #include <plat_serial.h>
@@ -39,17 +40,6 @@ using traffic_test::hexBytes;
 using traffic_test::hexText;
 
 constexpr const char16_t* PORT = u"COM5:";
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Reads shared traffic state the way the owner does: under the state mutex.
 template <typename T>
