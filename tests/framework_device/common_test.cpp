@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LibraryLogCallback,
 
 TEST_F(CommonTest, TheInstanceIsConstructedAtItsFirstUse)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         LogCapture log;
         CCommon* first = CCommon::getInstance();
         CCommon* second = CCommon::getInstance();
@@ -363,7 +363,7 @@ TEST_P(ProgramFolder, DecidesWhereTheLibraryIsLookedForFirst)
         const size_t slash = c.installAs.rfind(u'\\');
         TestDevice::process().installDeviceLibrary(c.installAs.substr(0, slash), c.installAs.substr(slash + 1));
     }
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         LogCapture log;
         CCommon common;
         common.construct();

@@ -278,7 +278,7 @@ TEST_F(DesktopIntegrationTest, AnswersItsOwnInterfacesOnly)
 TEST_F(DesktopIntegrationTest, TheInstanceIsBuiltOnceAndReadsPathsXmlOnce)
 {
     TestDevice::process().writeFile(u"\\My Flash Disk\\paths.xml", pathsXml(group("mapdata", "\\First")));
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         IDesktopIntegration* first = tamrix::getDesktopIntegration();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(narrow(first->getMapDataPath()), "\\First");
@@ -292,7 +292,7 @@ TEST_F(DesktopIntegrationTest, AnObjectThatCannotBeHadFallsBackToTheDefaults)
 {
     TestDevice::process().writeFile(u"\\My Flash Disk\\paths.xml", pathsXml(group("mapdata", "\\FromFile")));
     TestDevice::process().setInformation("\"DefaultPath\"=\"\\\\Apps\"\r\n");
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         LogCapture log;
         s_failedAllocationSize = sizeof(ObjectImpl<DesktopIntegrationPrivate>);
         IDesktopIntegration* fallback = tamrix::getDesktopIntegration();

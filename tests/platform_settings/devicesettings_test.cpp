@@ -268,7 +268,7 @@ TEST_F(DeviceSettingsTest, TheSkusOwnCopyIsPreferredWhenItExists)
 
 TEST_F(DeviceSettingsTest, WithoutTheLibraryTheSectionsAreTheDefaults)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         TestDevice::process().remove(u"\\My Flash Disk\\Orthelin\\device.dll");
         TestDevice::process().writeFile(BUILT_IN_FILE, "[Default]\nrds time=1\n[HWVersion=-1]\nrds time=2\n[GPS=SIRF]\ntv available=TRUE\n");
         ASSERT_TRUE(settings().construct());
@@ -282,7 +282,7 @@ TEST_F(DeviceSettingsTest, WithoutTheLibraryTheSectionsAreTheDefaults)
 
 TEST_F(DeviceSettingsTest, ALibraryWithoutTheEntryPointsGivesTheDefaultsToo)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         TestDevice::process().setLibraryAnswers(TestDevice::standardAnswers() + "[hidden]\nnames=getHardwareVersion,getGPSType\n");
         TestDevice::process().writeFile(BUILT_IN_FILE, "[Default]\n");
         ASSERT_TRUE(settings().construct());

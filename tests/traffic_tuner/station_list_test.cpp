@@ -404,7 +404,7 @@ TEST_F(StationListTest, ANavigationFolderThatClimbsOutOfTheVolumeIsNeverWrittenO
     TestDevice::process().writeFile(u"\\Windows\\Data\\stnlist.ini", "keep");
     TestDevice::process().writeFile(u"\\Windows\\Data\\stnlist.dat", "keep");
     TestDevice::process().writeFile(u"\\My Flash Disk\\debug.ini", "[Quenta_CE]\r\nTrafficDeleteStationList=TRUE\r\n");
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         LogCapture log;
         EXPECT_EQ(std::u16string(StoragePaths::getInstance()->getAppPath()), u"\\My Flash Disk\\..\\Windows");
         EXPECT_EQ(loadStationsFromFile(), 0);

@@ -104,25 +104,6 @@ std::u16string wide(std::string_view text)
     return out;
 }
 
-void runAndExit(const std::function<void()>& body)
-{
-    // The parent sees only the child's stderr: the failures are repeated there.
-    ::testing::TestPartResultArray results;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
-        body();
-    }
-    int failures = 0;
-    for (int i = 0; i < results.size(); ++i) {
-        const ::testing::TestPartResult& result = results.GetTestPartResult(i);
-        if (!result.failed())
-            continue;
-        ++failures;
-        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(), result.message());
-    }
-    std::exit(failures == 0 ? 0 : 1);
-}
-
 ChildResult runProgram(const std::string& program, const std::vector<std::string>& args,
     const std::map<std::string, std::string>& environment)
 {

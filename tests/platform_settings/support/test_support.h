@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <fresh_process.h>
+
 namespace tamrix_test {
 
 // Every log line while it lives, whatever the ring holds: the log sink also writes a
@@ -45,10 +47,6 @@ std::u16string wide(std::string_view text);
 bool isFreshProcessChild();
 void setFreshProcessChild(bool child);
 
-// Runs body in a fresh process (a death-test child running this program again on the
-// same device root) and expects every check in it to pass.
-[[noreturn]] void runAndExit(const std::function<void()>& body);
-
 struct ChildResult {
     int exitCode = -1;
     std::string output; // stdout and stderr together
@@ -58,9 +56,3 @@ ChildResult runProgram(const std::string& program, const std::vector<std::string
     const std::map<std::string, std::string>& environment);
 
 } // namespace tamrix_test
-
-#define TAMRIX_IN_FRESH_PROCESS(...)                                                                   \
-    do {                                                                                              \
-        auto tamrixFreshBody_ = [&]() { __VA_ARGS__; };                                                \
-        EXPECT_EXIT(tamrix_test::runAndExit(tamrixFreshBody_), ::testing::ExitedWithCode(0), "");            \
-    } while (0)
