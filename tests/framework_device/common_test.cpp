@@ -1,6 +1,7 @@
 // CCommon: the device library's search order, its binding by name, the wrappers and the
 // log callback, over the simulated library and its answers.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <common.h>
@@ -15,7 +16,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::narrow;
 using tamrix_test::TestDevice;
 

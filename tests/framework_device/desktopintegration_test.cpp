@@ -1,6 +1,7 @@
 // The desktop integration: the 23 paths from paths.xml on either volume, the registry and
 // the built-in values; makeRootPath; the process-wide instance.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <desktopintegrationprivate.h>
@@ -31,7 +32,6 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::narrow;
 using tamrix_test::TestDevice;
 using tamrix::DesktopIntegrationPrivate;

@@ -3,6 +3,7 @@
 // forms and its path as the storage paths read it too, stopping, and a watcher without
 // its queue.
 #include "devices_test_support.h"
+#include "log_capture.h"
 #include "wait_until.h"
 
 #include <platform.h>
@@ -21,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-using devices_test::LogCapture;
 using devices_test::MessageWindow;
 using Posts = std::vector<std::pair<WPARAM, LPARAM>>;
 

@@ -1,6 +1,7 @@
 // tamrix::CDeviceSettings: device_settings.ini found through paths.xml and the SKU, its
 // sections chosen by the device library's hardware version and GPS type, every key.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <common.h>
@@ -14,7 +15,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 using tamrix::CDeviceSettings;
 

@@ -1,6 +1,7 @@
 // Platform identification, memory settings, installed memory, flash type, and the
 // memory-division tuning against the simulated platform and scripted answers.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <common.h>
@@ -21,7 +22,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 
 constexpr const char16_t* SETTINGS_FILE = u"\\My Flash Disk\\Program Files\\Tamrix\\Quenta_CE\\UserData\\device_settings.ini";

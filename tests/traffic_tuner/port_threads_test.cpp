@@ -2,6 +2,7 @@
 // routed, the echo check, the half-duplex states cycle by cycle, the transmit thread,
 // and whole conversations of both families on running threads.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 #include "traffic_state.h"
 #include "wait_until.h"
@@ -34,7 +35,6 @@ using serial_peers::Echo;
 using serial_peers::TrafficTunerPeer;
 using serial_peers::TunerFamily;
 using serial_peers::TunerStation;
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 using traffic_test::hexBytes;
 using traffic_test::hexText;

@@ -1,6 +1,7 @@
 // The station list: channels, the search, the clearing after a scan, and its files
 // stnlist.ini and the legacy stnlist.dat on the test device.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 #include "traffic_state.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 using traffic_test::station;
 using traffic_test::stationFrequencies;
