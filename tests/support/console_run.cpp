@@ -4,14 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace console_run {
 
@@ -79,13 +73,6 @@ std::string scriptedWorldWith(const std::string& libraryLines)
 
 namespace {
 
-std::string binDir()
-{
-    if (const char* dir = std::getenv("WINCE_BIN_DIR"))
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
-
 // A copy of the sample device with the program's folder and the test's display and world.
 test_root::DeviceRoot layOut(const Program& program, const Device& device)
 {
@@ -136,29 +123,18 @@ Console::Console(const Console& first, const std::string& socketName)
 
 void Console::launch()
 {
-    std::string binary = binDir() + "/" + m_program.binary;
-    std::string socket = m_client.socketPath();
-    std::ostringstream scaleText;
-    scaleText << m_device.timeScale;
-    std::string scale = scaleText.str();
-    m_pid = fork();
-    if (m_pid == 0) {
-        m_root.useForThisProcess();
-        setenv("WINCE_AUTOMATION", socket.c_str(), 1);
-        if (m_device.timeScale > 0)
-            setenv("WINCE_TIME_SCALE", scale.c_str(), 1);
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    test_program::Launch launch;
+    launch.binary = m_program.binary;
+    launch.socket = m_client.socketPath();
+    if (m_device.timeScale > 0) {
+        std::ostringstream scale;
+        scale << m_device.timeScale;
+        launch.environment.push_back("WINCE_TIME_SCALE=" + scale.str());
     }
+    m_process = std::make_unique<test_program::Process>(m_root, launch);
 }
 
-Console::~Console()
-{
-    if (m_pid > 0 && !m_reaped) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-}
+Console::~Console() = default;
 
 std::vector<Json> Console::must(const std::vector<std::string>& args) const
 {
@@ -539,15 +515,7 @@ int Console::closeWith(int id)
 
 int Console::waitExit(int timeoutMs)
 {
-    if (m_reaped)
-        return m_status;
-    int status = 0;
-    bool ended = waitUntil([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs);
-    if (!ended)
-        return -2000;
-    m_reaped = true;
-    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    return m_status;
+    return m_process->waitExit(timeoutMs);
 }
 
 } // namespace console_run
