@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Makes the screenshots in docs/screenshots: each console on the sample device, painted
-# headless through `wince-ctl screenshot` after the buttons named below were tapped on
-# its main dialog (template 102), so a shot shows the main dialog or the page a button
-# opened over it. Needs a build (bash scripts/build.sh).
+# Makes the screenshots in docs/screenshots: each console's main dialog (template 102)
+# on the sample device, painted headless through `wince-ctl screenshot`, after the
+# buttons named below were tapped. Needs a build (bash scripts/build.sh).
 #   bash scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."

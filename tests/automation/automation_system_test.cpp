@@ -1,6 +1,7 @@
 // System test: the sample dialog program runs headless on a temporary device root and
 // is driven and read through wince-ctl, as a person's script would.
 #include "sample_program.h"
+#include "wait_until.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -197,9 +198,7 @@ TEST_F(AutomationSystem, ABoxIsListedOnlyOnceItCanBeAnswered)
         SCOPED_TRACE(round);
         ASSERT_TRUE(client.click("Sample", 1000).ok);
         std::vector<Json> open;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (open.empty() && std::chrono::steady_clock::now() < end)
-            open = client.boxes().lines;
+        waitUntil([&] { return !(open = client.boxes().lines).empty(); }, 20000);
         ASSERT_EQ(open.size(), 1u);
         wince::automation::Result answered = client.answer(open[0]["box"].asString());
         ASSERT_TRUE(answered.ok) << answered.error;

@@ -1,16 +1,14 @@
 // The sample program's driver: see sample_program.h.
 #include "sample_program.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include <grp.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,44 +46,25 @@ void readOutput(FILE* from, CtlResult& result)
 
 } // namespace
 
-std::string binDir()
-{
-    if (const char* dir = std::getenv("WINCE_BIN_DIR"))
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
-
 SampleProgram::SampleProgram(const test_root::DeviceRoot& root, const std::string& socketName)
     : SampleProgram(root, Start { (root.path() / socketName).string() })
 {
 }
 
 SampleProgram::SampleProgram(const test_root::DeviceRoot& root, const Start& start)
-    : m_socket(start.socket.empty() ? (root.path() / "auto.sock").string() : start.socket)
 {
-    m_pid = fork();
-    if (m_pid == 0) {
-        root.useForThisProcess();
-        setenv("WINCE_AUTOMATION", m_socket.c_str(), 1);
-        if (start.umask >= 0)
-            ::umask(static_cast<mode_t>(start.umask));
-        std::string program = binDir() + "/automation_sample";
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    test_program::Launch launch;
+    launch.binary = "automation_sample";
+    launch.socket = start.socket.empty() ? (root.path() / "auto.sock").string() : start.socket;
+    launch.umask = start.umask;
+    m_process = std::make_unique<test_program::Process>(root, launch);
 }
 
-SampleProgram::~SampleProgram()
-{
-    if (m_pid > 0 && !m_reaped) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-}
+SampleProgram::~SampleProgram() = default;
 
 CtlResult SampleProgram::ctl(const std::vector<std::string>& args) const
 {
-    std::string command = quote(binDir() + "/wince-ctl") + " --socket " + quote(m_socket);
+    std::string command = quote(test_program::binDir() + "/wince-ctl") + " --socket " + quote(socket());
     for (const auto& arg : args)
         command += " " + quote(arg);
     CtlResult result;
@@ -101,8 +80,8 @@ CtlResult SampleProgram::ctl(const std::vector<std::string>& args) const
 CtlResult SampleProgram::ctlAs(uid_t uid, const std::vector<std::string>& args) const
 {
     // Everything the child needs is made before the fork: after it, only system calls.
-    const std::string tool = binDir() + "/wince-ctl";
-    std::vector<std::string> words { tool, "--socket", m_socket };
+    const std::string tool = test_program::binDir() + "/wince-ctl";
+    std::vector<std::string> words { tool, "--socket", socket() };
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& word : words)
@@ -137,39 +116,31 @@ CtlResult SampleProgram::ctlAs(uid_t uid, const std::vector<std::string>& args) 
 
 Json SampleProgram::waitForWindow(const std::string& caption) const
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-        CtlResult windows = ctl({ "windows" });
-        for (const auto& w : windows.lines)
-            if (w["caption"].asString() == caption && w["visible"].asBool()) {
-                EXPECT_EQ(ctl({ "idle", "20000" }).status, 0);
-                return w;
-            }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Json found;
+    waitUntil(
+        [&] {
+            for (const auto& w : ctl({ "windows" }).lines)
+                if (w["caption"].asString() == caption && w["visible"].asBool()) {
+                    found = w;
+                    return true;
+                }
+            return false;
+        },
+        20000);
+    if (found.isObject()) {
+        EXPECT_EQ(ctl({ "idle", "20000" }).status, 0);
     }
-    return Json();
+    return found;
 }
 
 int SampleProgram::reap(int timeoutMs)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_reaped = true;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -2000;
+    return m_process->waitExit(timeoutMs);
 }
 
 bool SampleProgram::running()
 {
-    if (m_reaped)
-        return false;
-    siginfo_t info {};
-    return waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    return m_process->running();
 }
 
 const Json* control(const CtlResult& controls, int id)

@@ -4,16 +4,15 @@
 
 #include <wince/automation.h>
 
+#include <program_process.h>
 #include <test_device_root.h>
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace sample_run {
-
-// The build's bin folder: the tests, the sample program and wince-ctl are built there.
-std::string binDir();
 
 struct CtlResult {
     int status = -1;
@@ -47,13 +46,11 @@ public:
     // True while the process has not ended.
     bool running();
 
-    const std::string& socket() const { return m_socket; }
-    pid_t pid() const { return m_pid; }
+    const std::string& socket() const { return m_process->socket(); }
+    pid_t pid() const { return m_process->pid(); }
 
 private:
-    std::string m_socket;
-    pid_t m_pid = -1;
-    bool m_reaped = false;
+    std::unique_ptr<test_program::Process> m_process;
 };
 
 // The control with that id in the lines of `controls`, or null.

@@ -4,7 +4,7 @@
 // root is laid out by an object built ahead of every other static object of this program.
 #include <afxwin.h>
 
-#include <test_device_root.h>
+#include <root_environment.h>
 
 #include "KavrenLoader.h"
 #include "LibraryCallbacks.h"
@@ -13,14 +13,12 @@ namespace {
 
 test_root::DeviceRoot layOutDevice()
 {
-    test_root::DeviceRoot root = test_root::DeviceRoot::sample("vantorel-dialog");
+    test_root::DeviceRoot root = test_root::consoleSample("vantorel-dialog",
+        { "vantorel_dialog_tests", "\\My Flash Disk\\Vantorel", "Vantorel.exe" },
+        "[adapter]\nspp_port = 7\n[library]\nmode = scripted\n"
+        "[device 06:05:04:03:02:01]\nname = Phone One\nservices = hf, spp\npaired = yes\n");
     // Portrait: the main dialog lays itself out from its own template.
-    root.install(test_root::Installed::Kavren)
-        .makeFolder(u"\\My Flash Disk\\Vantorel")
-        .setDeviceIniSection("display", "width=240\nheight=320\n")
-        .setDeviceIniValue("programs", "vantorel_dialog_tests", "\\My Flash Disk\\Vantorel\\Vantorel.exe")
-        .setWorld("[adapter]\nspp_port = 7\n[library]\nmode = scripted\n"
-                  "[device 06:05:04:03:02:01]\nname = Phone One\nservices = hf, spp\npaired = yes\n");
+    root.setDeviceIniSection("display", "width=240\nheight=320\n");
     root.useForThisProcess();
     return root;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "vantorel_run.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -459,16 +460,6 @@ TEST(VantorelHandFree, EventsKeepReachingItUnderTheDtmfAndCallLogDialogs)
 }
 
 // A world-mode phone: a call made and ended through the dialog, and one that comes in.
-bool eventually(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 void connectLivePhone(Vantorel& app)
 {
     ASSERT_FALSE(app.waitForMainDialog().empty());
@@ -476,7 +467,7 @@ void connectLivePhone(Vantorel& app)
     app.click(1037);
     app.select(0);
     app.click(1006);
-    ASSERT_TRUE(eventually([&] { return app.caption() == "Connect  with Phone One And service is HF"; }));
+    ASSERT_TRUE(waitUntil([&] { return app.caption() == "Connect  with Phone One And service is HF"; }));
     app.idle();
 }
 
@@ -493,11 +484,11 @@ TEST(VantorelHandFreeLive, ACallDialledAndHungUp)
     for (int id : { 1020, 1018, 1020, 1020 })
         app.clickIn(hf, id);
     app.clickIn(hf, kDail);
-    ASSERT_TRUE(eventually([&] { return app.lineTextsOf(hf, kStatus) == std::vector<std::string> { "On Talking..." }; }));
+    ASSERT_TRUE(waitUntil([&] { return app.lineTextsOf(hf, kStatus) == std::vector<std::string> { "On Talking..." }; }));
     EXPECT_EQ(app.textOf(hf, kNumber), "0800");
-    ASSERT_TRUE(eventually([&] { return audioMessages(app) == std::vector<unsigned long> { 1069 }; }));
+    ASSERT_TRUE(waitUntil([&] { return audioMessages(app) == std::vector<unsigned long> { 1069 }; }));
     app.clickIn(hf, 1025);
-    ASSERT_TRUE(eventually([&] { return audioMessages(app) == std::vector<unsigned long> { 1069, 1070 }; }));
+    ASSERT_TRUE(waitUntil([&] { return audioMessages(app) == std::vector<unsigned long> { 1069, 1070 }; }));
     app.idle();
     EXPECT_EQ(app.lineTextsOf(hf, kStatus), std::vector<std::string> { "HangUp" });
     app.clickIn(hf, kQuit);
@@ -513,14 +504,14 @@ TEST(VantorelHandFreeLive, AnIncomingCallOpensTheDialogWithItsNumber)
     app.simOk("ring 0123456");
     std::string hf = app.waitForWindow(vts::kHandFreeTemplate);
     ASSERT_FALSE(hf.empty());
-    ASSERT_TRUE(eventually([&] { return app.textOf(hf, kNumber) == "0123456"; }));
+    ASSERT_TRUE(waitUntil([&] { return app.textOf(hf, kNumber) == "0123456"; }));
     app.clearAudio();
     app.clickIn(hf, 1026);
-    ASSERT_TRUE(eventually([&] { return app.lineTextsOf(hf, kStatus) == std::vector<std::string> { "On Talking..." }; }));
-    ASSERT_TRUE(eventually([&] { return audioMessages(app) == std::vector<unsigned long> { 1069 }; }));
+    ASSERT_TRUE(waitUntil([&] { return app.lineTextsOf(hf, kStatus) == std::vector<std::string> { "On Talking..." }; }));
+    ASSERT_TRUE(waitUntil([&] { return audioMessages(app) == std::vector<unsigned long> { 1069 }; }));
     EXPECT_EQ(app.windowCount(vts::kHandFreeTemplate), 1u);
     app.clickIn(hf, 1025);
-    ASSERT_TRUE(eventually([&] { return app.lineTextsOf(hf, kStatus) == std::vector<std::string> { "HangUp" }; }));
+    ASSERT_TRUE(waitUntil([&] { return app.lineTextsOf(hf, kStatus) == std::vector<std::string> { "HangUp" }; }));
     app.clickIn(hf, kQuit);
     EXPECT_EQ(app.quit(), 0);
 }

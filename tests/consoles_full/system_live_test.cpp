@@ -6,22 +6,12 @@
 #include <thread>
 
 #include "vantorel_run.h"
+#include "wait_until.h"
 
 namespace {
 
 using vts::Device;
 using vts::Vantorel;
-
-template <typename F> bool eventually(F done, int ms = 20000)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 TEST(VantorelLive, StartSearchConnectDisconnectAndSerialPort)
 {
@@ -44,7 +34,7 @@ TEST(VantorelLive, StartSearchConnectDisconnectAndSerialPort)
     // Hands-free to the phone: caption and buttons follow the connection event.
     app.select(0);
     app.click(1006);
-    ASSERT_TRUE(eventually([&] { return app.caption() == "Connect  with Phone One And service is HF"; }))
+    ASSERT_TRUE(waitUntil([&] { return app.caption() == "Connect  with Phone One And service is HF"; }, 20000))
         << app.caption();
     app.idle();
     EXPECT_TRUE(app.enabled(1004));
@@ -53,14 +43,14 @@ TEST(VantorelLive, StartSearchConnectDisconnectAndSerialPort)
     EXPECT_TRUE(app.enabled(1031));
     EXPECT_FALSE(app.enabled(1006));
     // The phone's indicators arrive as log lines.
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] {
         auto texts = app.lineTexts();
         return std::find(texts.begin(), texts.end(), "Sngl(4)") != texts.end()
             && std::find(texts.begin(), texts.end(), "Battch(2)") != texts.end();
-    })) << "no signal and battery lines";
+    }, 20000)) << "no signal and battery lines";
 
     app.click(1007);
-    ASSERT_TRUE(eventually([&] { return app.caption() == "Disconnect  with Phone One And service is HF"; }))
+    ASSERT_TRUE(waitUntil([&] { return app.caption() == "Disconnect  with Phone One And service is HF"; }, 20000))
         << app.caption();
     app.idle();
     EXPECT_TRUE(app.enabled(1006));
@@ -72,10 +62,10 @@ TEST(VantorelLive, StartSearchConnectDisconnectAndSerialPort)
     app.answerBox();
     app.select(2);
     app.click(1033);
-    ASSERT_TRUE(eventually([&] { return app.text(1033) == "SPP(7)"; })) << app.text(1033);
+    ASSERT_TRUE(waitUntil([&] { return app.text(1033) == "SPP(7)"; }, 20000)) << app.text(1033);
     EXPECT_EQ(app.caption(), "Connect  with  And service is SPP(7)");
     app.click(1033);
-    ASSERT_TRUE(eventually([&] { return app.text(1033) == "SPP"; })) << app.text(1033);
+    ASSERT_TRUE(waitUntil([&] { return app.text(1033) == "SPP"; }, 20000)) << app.text(1033);
     EXPECT_EQ(app.caption(), "Disconnect  with  And service is SPP");
 
     // Record: the paired devices.
@@ -94,7 +84,7 @@ TEST(VantorelLive, ClosingWithTheCaptionOkWhileConnectedEndsCleanly)
     app.click(1037);
     app.select(0);
     app.click(1006);
-    ASSERT_TRUE(eventually([&] { return app.caption() == "Connect  with Phone One And service is HF"; }));
+    ASSERT_TRUE(waitUntil([&] { return app.caption() == "Connect  with Phone One And service is HF"; }, 20000));
     // Stopping the stack at close ends the link; its event must not reach the closed dialog.
     EXPECT_EQ(app.closeWithOk(), 0);
 }

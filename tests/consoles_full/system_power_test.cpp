@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "vantorel_run.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::string answerHint(const Vantorel& app)
     std::string text = open[0]["text"].asString();
     std::string box = open[0]["box"].asString();
     app.must({ "answer", box, "OK" });
-    vts::until(
+    waitUntil(
         [&] {
             auto still = app.ctl().boxes(); // the program may end once the box is closed
             if (!still.ok)
@@ -137,7 +138,7 @@ TEST(VantorelPowerMonitor, ClosingStopsAStackTheMonitorRestarted)
     app.simOk("hold UnInit");
     // The caption's OK button: only the dialog's destruction stops the stack.
     app.post(app.mainDialog(), 1);
-    ASSERT_TRUE(vts::until([&] { return app.sim("held UnInit") == "ok 1"; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return app.sim("held UnInit") == "ok 1"; }, 20000));
     std::vector<Call> calls = app.journal(mark);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].name, "KAVREN_UnInit");
@@ -207,7 +208,7 @@ TEST(VantorelPowerMonitor, SuspendWhileTheUserStartsTheStackWaitsForTheStart)
     unsigned long mark = app.journalMark();
     app.simOk("hold Init");
     app.post(app.mainDialog(), 1000);
-    ASSERT_TRUE(vts::until([&] { return app.sim("held Init") == "ok 1"; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return app.sim("held Init") == "ok 1"; }, 20000));
     transition(app, kSuspend);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(app.callsSince(mark), std::vector<std::string> { "KAVREN_Init()" }) << "nothing while START's Init runs";

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "vantorel_run.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -52,16 +53,16 @@ protected:
     bool buttonEnabled() const { return m_app->enabledIn(m_test, kOnOff); }
     bool waitForLines(size_t count, int timeoutMs = 20000) const
     {
-        return vts::until([&] { return log().size() >= count; }, timeoutMs);
+        return waitUntil([&] { return log().size() >= count; }, timeoutMs);
     }
     // Idle: "OnOff" and usable again.
     bool waitForIdle(int timeoutMs = 20000) const
     {
-        return vts::until([&] { return button() == "OnOff" && buttonEnabled(); }, timeoutMs);
+        return waitUntil([&] { return button() == "OnOff" && buttonEnabled(); }, timeoutMs);
     }
     bool waitForHeldInit() const
     {
-        return vts::until([&] { return m_app->sim("held Init") == "ok 1"; }, 20000);
+        return waitUntil([&] { return m_app->sim("held Init") == "ok 1"; }, 20000);
     }
     // Init and UnInit since `mark`, with the thread that made each.
     std::vector<vts::Call> stackCalls(unsigned long mark) const
@@ -165,7 +166,7 @@ TEST_F(StressTest, CancleWhileInitIsHeldKeepsTheProgramAliveUntilTheThreadEnds)
     EXPECT_EQ(button(), "Cancle");
     EXPECT_FALSE(buttonEnabled());
     m_app->simOk("fire connect 1 06:05:04:03:02:01 1 wait");
-    EXPECT_TRUE(vts::until([&] { return m_app->caption() == "Connect  with Phone One And service is HF"; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return m_app->caption() == "Connect  with Phone One And service is HF"; }, 3000));
     EXPECT_EQ(log(), std::vector<std::string> { "Initing..." });
     m_app->simOk("release Init");
     ASSERT_TRUE(waitForIdle());
@@ -182,7 +183,7 @@ TEST_F(StressTest, AfterTheStopsLimitTheButtonWaitsForTheThread)
     m_app->clickIn(m_test, kOnOff);
     ASSERT_TRUE(waitForHeldInit());
     m_app->clickIn(m_test, kOnOff);
-    ASSERT_TRUE(vts::until([&] { return button() == "OnOff"; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return button() == "OnOff"; }, 20000));
     EXPECT_FALSE(buttonEnabled()) << "the thread still runs";
     m_app->simOk("release Init");
     ASSERT_TRUE(waitForIdle());
@@ -190,7 +191,7 @@ TEST_F(StressTest, AfterTheStopsLimitTheButtonWaitsForTheThread)
     // On this clock a running test posts a line every few milliseconds, so the program is
     // never idle for long: the start is posted and seen on the button.
     m_app->post(m_test, kOnOff);
-    ASSERT_TRUE(vts::until([&] { return button() == "Cancle"; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return button() == "Cancle"; }, 20000));
     ASSERT_TRUE(waitForLines(6));
     m_app->clickIn(m_test, kOnOff);
     ASSERT_TRUE(waitForIdle());
@@ -211,7 +212,7 @@ TEST_F(StressTest, StartIsRefusedWhileAnEarlierTestsThreadLives)
     m_app->clickIn(m_test, kOnOff);
     ASSERT_TRUE(waitForHeldInit());
     m_app->clickIn(m_test, kOnOff);
-    ASSERT_TRUE(vts::until([&] { return button() == "OnOff"; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return button() == "OnOff"; }, 20000));
     m_app->close(m_test);
     ASSERT_TRUE(m_app->waitForWindowGone(kTestTemplate));
 
@@ -226,13 +227,13 @@ TEST_F(StressTest, StartIsRefusedWhileAnEarlierTestsThreadLives)
 
     m_app->simOk("release Init");
     // The held Init was journaled before the mark; the old thread's UnInit ends its cycle.
-    ASSERT_TRUE(vts::until([&] { return stackCalls(mark).size() == 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return stackCalls(mark).size() == 1; }, 20000));
     EXPECT_EQ(stackCalls(mark)[0].name, "KAVREN_UnInit");
     EXPECT_TRUE(log().empty()) << "the old thread's lines go nowhere";
     // Once the old thread has ended, OnOff starts a test of this dialog. Its Init is held
     // until the start is seen, so the program is idle after each press.
     m_app->simOk("hold Init");
-    ASSERT_TRUE(vts::until(
+    ASSERT_TRUE(waitUntil(
         [&] {
             if (button() == "OnOff")
                 m_app->clickIn(m_test, kOnOff);

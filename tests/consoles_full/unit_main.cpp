@@ -1,19 +1,11 @@
 // Vantorel's parts in one process: a copy of the sample device with the simulated
 // KAVREN.dll in scripted mode, named in WINCE_ROOT before the platform first reads it.
-#include <test_device_root.h>
-
-#include <gtest/gtest.h>
+#include <root_environment.h>
 
 int main(int argc, char** argv)
 {
-    test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram([] {
-        test_root::DeviceRoot made = test_root::DeviceRoot::sample("vantorel-unit");
-        made.install(test_root::Installed::Kavren)
-            .makeFolder(u"\\My Flash Disk\\Vantorel")
-            .setDeviceIniValue("programs", "vantorel_unit_tests", "\\My Flash Disk\\Vantorel\\Vantorel.exe")
-            .setWorld("[library]\nmode = scripted\n");
-        return made;
+    return test_root::runTests(argc, argv, [] {
+        return test_root::consoleSample("vantorel-unit",
+            { "vantorel_unit_tests", "\\My Flash Disk\\Vantorel", "Vantorel.exe" });
     });
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -14,7 +14,6 @@ using console_run::kLiveWorld;
 using console_run::kScriptedWorld;
 using console_run::Line;
 using console_run::scriptedWorldWith;
-using console_run::until;
 
 // Vantorel running on a device of its own; killed when still running at the end.
 class Vantorel : public console_run::Console {

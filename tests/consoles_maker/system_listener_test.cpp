@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "page_helpers.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST(SorvaneListenerStop, AReaderThatEndedOnItsOwnHasClosedTheDeviceOnce)
         waitForReader(app);
         app.must(streamArgs({ "record", "0", "3" }));
         app.must(streamArgs(ending));
-        ASSERT_TRUE(console_run::until([&] { return streamState(app)["open"].asInt() == 0; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return streamState(app)["open"].asInt() == 0; }, 20000));
         EXPECT_EQ(streamState(app)["blocked_reads"].asInt(), 0);
         std::vector<Json> replies = app.must(streamArgs({ "replies" }));
         ASSERT_EQ(replies.size(), 1u);

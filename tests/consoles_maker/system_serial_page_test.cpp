@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "page_helpers.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::string init(const Sorvane& app, const std::string& page)
 
 bool sppListShows(const Sorvane& app, const std::string& page, const Texts& expected)
 {
-    bool shown = console_run::until([&] { return app.lineTextsOf(page, kSppList) == expected; }, 10000);
+    bool shown = waitUntil([&] { return app.lineTextsOf(page, kSppList) == expected; }, 10000);
     EXPECT_TRUE(shown) << ::testing::PrintToString(app.lineTextsOf(page, kSppList));
     return shown;
 }
@@ -131,7 +132,7 @@ TEST_F(SorvaneSppPage, ReceivedBlocksBecomeLinesWithoutLosingText)
         block += static_cast<char>('A' + i % 26);
     app.simOk("serial feed " + hexOf(block));
     std::string joined;
-    ASSERT_TRUE(console_run::until([&] {
+    ASSERT_TRUE(waitUntil([&] {
         joined.clear();
         for (const auto& line : app.lineTextsOf(m_page, kSppList))
             joined += line;

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "page_helpers.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ Texts lines(const Sorvane& app, const std::string& page)
 // Waits for the page's list to show `expected` (remote entries arrive from the library's thread).
 bool listShows(const Sorvane& app, const std::string& page, const Texts& expected)
 {
-    bool shown = console_run::until([&] { return lines(app, page) == expected; }, 10000);
+    bool shown = waitUntil([&] { return lines(app, page) == expected; }, 10000);
     EXPECT_TRUE(shown) << "the list shows " << ::testing::PrintToString(lines(app, page));
     return shown;
 }
@@ -272,7 +273,7 @@ TEST(SorvaneFtpPage, ProgressFollowsTheReportsAtMultiplesOfTenPercent)
     app.simOk("hold FTPDownLoadFile");
     app.simOk("result FTPDownLoadFile 0");
     app.clickIn(page, kDownLoad);
-    ASSERT_TRUE(console_run::until([&] { return app.sim("held FTPDownLoadFile") == "ok 1"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return app.sim("held FTPDownLoadFile") == "ok 1"; }, 10000));
     EXPECT_TRUE(progressVisible(app, page));
     // One transfer at a time.
     EXPECT_FALSE(app.enabledIn(page, kDownLoad));
@@ -393,7 +394,7 @@ TEST(SorvaneFtpPage, NewFolderTakesTheSmallestFreeNumber)
     std::string page = openFtp(app);
     ASSERT_FALSE(page.empty());
     app.clickIn(page, kGetRemote);
-    ASSERT_TRUE(console_run::until([&] { return lines(app, page).size() == 14; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return lines(app, page).size() == 14; }, 10000));
     unsigned long mark = app.journalMark();
     app.clickIn(page, kNewFolder);
     EXPECT_EQ(boxText(app), "NewFolder OK");
@@ -435,7 +436,7 @@ TEST_P(SorvaneFtpHostileName, IsRefusedForDownloadAndUpload)
         if (upload)
             app.clickIn(page, kGetLocal);
         app.simOk(std::string("fire listing 0 ") + c.name + " wait");
-        ASSERT_TRUE(console_run::until([&] { return indexOf(app, page, c.line) >= 0; }, 10000)) << upload;
+        ASSERT_TRUE(waitUntil([&] { return indexOf(app, page, c.line) >= 0; }, 10000)) << upload;
         selectLine(app, page, c.line);
         unsigned long mark = app.journalMark();
         app.clickIn(page, upload ? kUpLoad : kDownLoad);
@@ -464,7 +465,7 @@ TEST(SorvaneFtpPage, APathBeyondItsBufferIsRefused)
     app.simOk("output GetDefaultPath \\" + std::string(199, 'd'));
     std::string name(100, 'n');
     app.simOk("fire listing 0 " + name + " wait");
-    ASSERT_TRUE(console_run::until([&] { return indexOf(app, page, name) >= 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return indexOf(app, page, name) >= 0; }, 10000));
     selectLine(app, page, name);
     unsigned long mark = app.journalMark();
     app.clickIn(page, kDownLoad);
@@ -490,7 +491,7 @@ TEST(SorvaneFtpPage, ClosingDuringATransferCancelsAndWaitsForIt)
     app.simOk("transfer chunk 50 10");
     unsigned long mark = app.journalMark();
     app.clickIn(page, kDownLoad);
-    ASSERT_TRUE(console_run::until([&] { return app.sim("transfer state").find("running=1") != std::string::npos; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return app.sim("transfer state").find("running=1") != std::string::npos; }, 10000));
     app.close(page);
     EXPECT_TRUE(app.waitForWindowGone(kFtpPage));
     // The transfer has ended before the page was gone: cancelled, its result shown nowhere.
@@ -522,7 +523,7 @@ TEST(SorvaneFtpPage, ALibraryThatIgnoresTheCancelHoldsTheClosingPageOnlySoLong)
         selectLine(app, page, "notes.txt");
         app.simOk("hold FTPDownLoadFile");
         app.clickIn(page, kDownLoad);
-        ASSERT_TRUE(console_run::until([&] { return app.sim("held FTPDownLoadFile") == "ok 1"; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return app.sim("held FTPDownLoadFile") == "ok 1"; }, 10000));
         unsigned long mark = app.journalMark();
         app.close(page);
         EXPECT_TRUE(app.waitForWindowGone(kFtpPage));
@@ -532,7 +533,7 @@ TEST(SorvaneFtpPage, ALibraryThatIgnoresTheCancelHoldsTheClosingPageOnlySoLong)
         EXPECT_TRUE(app.enabled(1042)) << "the main page answers";
         if (endsLater) {
             app.simOk("release FTPDownLoadFile");
-            ASSERT_TRUE(console_run::until([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 // The call's line, opened when it was made, gets its result.
                 for (const auto& call : app.journal())
                     if (call.name == "KAVREN_FTPDownLoadFile" && call.text.find(") = ") != std::string::npos)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <test_device_root.h>
+#include <root_environment.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -319,8 +319,5 @@ int main(int argc, char** argv)
 {
     // A device root of our own (a copy of the sample device), set before the platform
     // first reads it.
-    test_root::DeviceRoot root =
-        test_root::DeviceRoot::forThisProgram([] { return test_root::DeviceRoot::sample("wince-crypt"); });
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return test_root::runTests(argc, argv, [] { return test_root::DeviceRoot::sample("wince-crypt"); });
 }

@@ -174,7 +174,7 @@ TEST(Screenshot, PathsAreTheClientsAndFailuresAreReported)
     // wince-ctl gives the program its own folder's file.
     fs::path folder = app.root().path() / "shots";
     fs::create_directories(folder);
-    std::string command = "cd '" + folder.string() + "' && '" + display_test::binDir() + "/wince-ctl' --socket '"
+    std::string command = "cd '" + folder.string() + "' && '" + test_program::binDir() + "/wince-ctl' --socket '"
         + app.ctl().socketPath() + "' screenshot main.png > out.json";
     ASSERT_EQ(std::system(command.c_str()), 0);
     auto shot = pixels::readPng((folder / "main.png").string());

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "program_run.h"
+#include "wait_until.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -24,7 +25,6 @@ namespace {
 
 using display_test::Device;
 using display_test::Program;
-using display_test::until;
 
 bool onPath(const std::string& program)
 {
@@ -134,7 +134,7 @@ protected:
         Display* x = s_desktop->x();
         Atom pidAtom = XInternAtom(x, "_NET_WM_PID", False);
         Window found = 0;
-        until(
+        waitUntil(
             [&] {
                 Window root, parent, *children = nullptr;
                 unsigned count = 0;
@@ -202,7 +202,7 @@ protected:
     bool shown(const Program& app, Window window, double scale = 1)
     {
         app.idle();
-        return until([&] { return differences(app, window, scale) == 0; }, 30000);
+        return waitUntil([&] { return differences(app, window, scale) == 0; }, 30000);
     }
 
     // What a window manager sends when the window's close button is pressed.
@@ -249,7 +249,7 @@ TEST_F(DesktopWindow, ATapOnStartStartsTheStack)
     ASSERT_TRUE(shown(*app, window, scale));
 
     tapControl(window, Program::rectOf(app->controls(main)[1000]), scale);
-    EXPECT_TRUE(until([&] { return hasLine(*app, main, "BlueTooth Start"); }, 30000))
+    EXPECT_TRUE(waitUntil([&] { return hasLine(*app, main, "BlueTooth Start"); }, 30000))
         << "the tap on START did not reach the program";
     EXPECT_FALSE(app->controls(main)[1000]["enabled"].asBool());
 }
@@ -280,17 +280,17 @@ TEST_F(DesktopWindow, TypingGoesToTheTappedEdit)
     ASSERT_TRUE(shown(*app, window));
     tapControl(window, Program::rectOf(app->controls(dialog)[1001]));
     xdotool("type --delay 20 'Kim Lee!'");
-    EXPECT_TRUE(until([&] { return app->controls(dialog)[1001]["text"].asString() == "Kim Lee!"; }, 30000))
+    EXPECT_TRUE(waitUntil([&] { return app->controls(dialog)[1001]["text"].asString() == "Kim Lee!"; }, 30000))
         << "typed: " << app->controls(dialog)[1001]["text"].asString();
     xdotool("key BackSpace");
-    EXPECT_TRUE(until([&] { return app->controls(dialog)[1001]["text"].asString() == "Kim Lee"; }, 30000))
+    EXPECT_TRUE(waitUntil([&] { return app->controls(dialog)[1001]["text"].asString() == "Kim Lee"; }, 30000))
         << "after Backspace: " << app->controls(dialog)[1001]["text"].asString();
     // A tap on Add puts the text into the list; a tap on its line selects it.
     tapControl(window, Program::rectOf(app->controls(dialog)[1006]));
-    ASSERT_TRUE(until([&] { return app->controls(dialog)[1002]["lines"].size() == 1; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return app->controls(dialog)[1002]["lines"].size() == 1; }, 30000));
     RECT list = Program::rectOf(app->controls(dialog)[1002]);
     tapAt(window, list.left + 10, list.top + 6);
-    EXPECT_TRUE(until([&] { return app->controls(dialog)[1010]["text"].asString() == "selected Kim Lee"; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return app->controls(dialog)[1010]["text"].asString() == "selected Kim Lee"; }, 30000));
 }
 
 TEST_F(DesktopWindow, TheCloseButtonClosesTheForegroundDialog)
@@ -299,7 +299,7 @@ TEST_F(DesktopWindow, TheCloseButtonClosesTheForegroundDialog)
     device.library = false; // the box "Load KAVREN.dll Fail" comes before the main dialog
     auto app = launch(device);
     std::vector<wince::automation::Json> boxes;
-    ASSERT_TRUE(until([&] { return !(boxes = app->ctl().boxes().lines).empty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !(boxes = app->ctl().boxes().lines).empty(); }, 30000));
     EXPECT_EQ(boxes[0]["caption"].asString(), "ERROR");
     Window window = windowOf(app->pid());
     ASSERT_NE(window, 0u);

@@ -1,19 +1,9 @@
 #include "program_run.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <thread>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace display_test {
-
-namespace fs = std::filesystem;
 
 const char* const kScriptedWorld = R"(
 [adapter]
@@ -29,24 +19,6 @@ name = Phone One
 services = hf, dun, spp
 paired = yes
 )";
-
-std::string binDir()
-{
-    if (const char* dir = std::getenv("WINCE_BIN_DIR"))
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-bool until(const std::function<bool()>& done, int timeoutMs)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 namespace {
 test_root::DeviceRoot layOut(const Device& device)
@@ -66,27 +38,16 @@ test_root::DeviceRoot layOut(const Device& device)
 Program::Program(const Device& device)
     : m_root(layOut(device)), m_client((m_root.path() / "automation.sock").string(), 20000)
 {
-    std::string program = binDir() + "/" + device.program;
-    std::string socket = m_client.socketPath();
-    m_pid = fork();
-    if (m_pid == 0) {
-        m_root.useForThisProcess();
-        setenv("WINCE_AUTOMATION", socket.c_str(), 1);
-        setenv("WINCE_DISPLAY", "headless", 1);
-        for (const auto& [name, value] : device.environment)
-            setenv(name.c_str(), value.c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    test_program::Launch launch;
+    launch.binary = device.program;
+    launch.socket = m_client.socketPath();
+    launch.environment.push_back("WINCE_DISPLAY=headless");
+    for (const auto& [name, value] : device.environment)
+        launch.environment.push_back(name + "=" + value);
+    m_process = std::make_unique<test_program::Process>(m_root, launch);
 }
 
-Program::~Program()
-{
-    if (m_pid > 0 && !m_reaped) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-}
+Program::~Program() = default;
 
 std::vector<Json> Program::must(const std::vector<std::string>& args) const
 {
@@ -107,7 +68,7 @@ void Program::idle() const
 std::string Program::waitForWindow(const std::string& caption, int timeoutMs) const
 {
     std::string found;
-    until(
+    waitUntil(
         [&] {
             for (const auto& w : m_client.windows().lines)
                 if (w["caption"].asString() == caption && w["visible"].asBool()) {
@@ -162,14 +123,7 @@ pixels::Screenshot Program::screenshot() const
 
 int Program::waitExit(int timeoutMs)
 {
-    if (m_reaped)
-        return m_status;
-    int status = 0;
-    if (!until([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs))
-        return -2000;
-    m_reaped = true;
-    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    return m_status;
+    return m_process->waitExit(timeoutMs);
 }
 
 } // namespace display_test

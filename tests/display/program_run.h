@@ -4,10 +4,12 @@
 
 #include <wince/automation.h>
 
+#include <program_process.h>
 #include <test_device_root.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,7 +42,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     const wince::automation::Client& ctl() const { return m_client; }
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_process->pid(); }
     std::vector<Json> must(const std::vector<std::string>& args) const;
     void idle() const;
 
@@ -60,15 +62,8 @@ public:
 private:
     test_root::DeviceRoot m_root;
     wince::automation::Client m_client;
-    pid_t m_pid = -1;
-    bool m_reaped = false;
-    int m_status = -1;
+    std::unique_ptr<test_program::Process> m_process;
     mutable int m_shots = 0;
 };
-
-// Polls `done` until it holds or the time-out passes.
-bool until(const std::function<bool()>& done, int timeoutMs = 20000);
-
-std::string binDir();
 
 } // namespace display_test

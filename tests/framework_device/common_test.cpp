@@ -1,6 +1,7 @@
 // CCommon: the device library's search order, its binding by name, the wrappers and the
 // log callback, over the simulated library and its answers.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <common.h>
@@ -15,7 +16,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::narrow;
 using tamrix_test::TestDevice;
 
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LibraryLogCallback,
 
 TEST_F(CommonTest, TheInstanceIsConstructedAtItsFirstUse)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         LogCapture log;
         CCommon* first = CCommon::getInstance();
         CCommon* second = CCommon::getInstance();
@@ -363,7 +363,7 @@ TEST_P(ProgramFolder, DecidesWhereTheLibraryIsLookedForFirst)
         const size_t slash = c.installAs.rfind(u'\\');
         TestDevice::process().installDeviceLibrary(c.installAs.substr(0, slash), c.installAs.substr(slash + 1));
     }
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         LogCapture log;
         CCommon common;
         common.construct();

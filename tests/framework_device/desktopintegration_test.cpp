@@ -1,6 +1,7 @@
 // The desktop integration: the 23 paths from paths.xml on either volume, the registry and
 // the built-in values; makeRootPath; the process-wide instance.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <desktopintegrationprivate.h>
@@ -31,7 +32,6 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::narrow;
 using tamrix_test::TestDevice;
 using tamrix::DesktopIntegrationPrivate;
@@ -278,7 +278,7 @@ TEST_F(DesktopIntegrationTest, AnswersItsOwnInterfacesOnly)
 TEST_F(DesktopIntegrationTest, TheInstanceIsBuiltOnceAndReadsPathsXmlOnce)
 {
     TestDevice::process().writeFile(u"\\My Flash Disk\\paths.xml", pathsXml(group("mapdata", "\\First")));
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         IDesktopIntegration* first = tamrix::getDesktopIntegration();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(narrow(first->getMapDataPath()), "\\First");
@@ -292,7 +292,7 @@ TEST_F(DesktopIntegrationTest, AnObjectThatCannotBeHadFallsBackToTheDefaults)
 {
     TestDevice::process().writeFile(u"\\My Flash Disk\\paths.xml", pathsXml(group("mapdata", "\\FromFile")));
     TestDevice::process().setInformation("\"DefaultPath\"=\"\\\\Apps\"\r\n");
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         LogCapture log;
         s_failedAllocationSize = sizeof(ObjectImpl<DesktopIntegrationPrivate>);
         IDesktopIntegration* fallback = tamrix::getDesktopIntegration();

@@ -2,6 +2,7 @@
 // and at 256 characters, the draining pass, reads driven by the port's events, the copy
 // to the USB port, and a running thread fed at a rate.
 #include "sentence_window.h"
+#include "log_capture.h"
 #include "test_device.h"
 #include "test_support.h"
 
@@ -21,7 +22,6 @@
 namespace {
 
 using serial_peers::GpsReceiverPeer;
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 using traffic_test::Sentence;
 using traffic_test::SentenceWindow;

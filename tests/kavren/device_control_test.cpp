@@ -190,7 +190,7 @@ TEST_F(Transfers, ASlowTransferCanBeWatchedAndCancelled)
     command("transfer chunk 30 10");
     int result = -1;
     std::thread transfer([&] { result = KAVREN(FTPDownLoadFile)(u"a.jpg", u"\\My Flash Disk\\Downloads\\slow.jpg"); });
-    ASSERT_TRUE(kt::waitUntil([] { return reply("transfer state").find("running=1") != std::string::npos; }));
+    ASSERT_TRUE(waitUntil([] { return reply("transfer state").find("running=1") != std::string::npos; }));
     ASSERT_TRUE(kt::Recorder::instance().waitForEvents("transfer", 3));
     EXPECT_EQ(KAVREN(FTPCancelTransfer)(), 0);
     transfer.join();

@@ -109,17 +109,6 @@ void useWorld(const std::string& text)
     ASSERT_EQ(reply.rfind("ok", 0), 0u) << reply;
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 std::vector<DWORD> libraryThreads()
 {
     std::vector<DWORD> ids;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <kavren/KAVREN.h>
 #include <kavren/sim_control.h>
+#include <wait_until.h>
 
 namespace kt {
 
@@ -28,8 +29,8 @@ void useWorld(const std::string& text);
 // nameless serial device 11:11:11:11:11:11 and an out-of-sight phone 22:22:22:22:22:22.
 extern const char* const kTestWorld;
 
-// Polls `done` until it holds or `ms` real milliseconds pass.
-bool waitUntil(const std::function<bool()>& done, int ms = 10000);
+// The tests' one polling helper, by the name these tests have always called it.
+using ::waitUntil;
 
 // The library's thread ids, from the control channel.
 std::vector<DWORD> libraryThreads();

@@ -3,8 +3,7 @@
 // (KAVREN_TEST_SCENARIO) runs in a process of its own on a root it is given, for what must
 // hold from the first lookup on.
 #include <cstdlib>
-#include <gtest/gtest.h>
-#include <test_device_root.h>
+#include <root_environment.h>
 
 #include "kavren_fixture.h"
 
@@ -17,16 +16,10 @@ int main(int argc, char** argv)
 {
     if (const char* scenario = std::getenv("KAVREN_TEST_SCENARIO"))
         return kt::runScenario(scenario);
-    test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram([] {
-        test_root::DeviceRoot made = test_root::DeviceRoot::sample("wince-kavren");
-        made.install(test_root::Installed::Kavren)
-            .makeFolder(u"\\My Flash Disk\\Downloads")
-            .makeFolder(u"\\My Flash Disk\\KavrenTest")
-            .setDeviceIniValue("programs", "kavren_tests", "\\My Flash Disk\\KavrenTest\\KavrenTest.exe")
-            .setWorld(kt::kTestWorld);
+    return test_root::runTests(argc, argv, [] {
+        test_root::DeviceRoot made = test_root::consoleSample("wince-kavren",
+            { "kavren_tests", "\\My Flash Disk\\KavrenTest", "KavrenTest.exe" }, kt::kTestWorld);
+        made.makeFolder(u"\\My Flash Disk\\Downloads");
         return made;
-    });
-    kt::setRoot(root);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    }, kt::setRoot);
 }

@@ -318,7 +318,7 @@ TEST_F(Scripted, HeldCallBlocksItsCallerUntilReleased)
     command("hold KAVREN_Init UnInit");
     std::atomic<int> result { -1 };
     std::thread caller([&] { result = KAVREN(Init)(); });
-    ASSERT_TRUE(kt::waitUntil([] { return kt::control().command("held Init") == "ok 1"; }));
+    ASSERT_TRUE(waitUntil([] { return kt::control().command("held Init") == "ok 1"; }));
     // The call is journaled as begun, without a result; other entry points still answer.
     auto lines = kt::control().journal();
     ASSERT_FALSE(lines.empty());
@@ -335,7 +335,7 @@ TEST_F(Scripted, HeldCallBlocksItsCallerUntilReleased)
     // Released once is released for good; UnInit stays held until reset lets it go.
     EXPECT_EQ(KAVREN(Init)(), 0);
     std::thread stopper([&] { result = KAVREN(UnInit)(); });
-    ASSERT_TRUE(kt::waitUntil([] { return kt::control().command("held UnInit") == "ok 1"; }));
+    ASSERT_TRUE(waitUntil([] { return kt::control().command("held UnInit") == "ok 1"; }));
     command("reset");
     stopper.join();
     EXPECT_EQ(kt::control().command("hold NoSuchEntry").rfind("error", 0), 0u);

@@ -178,7 +178,7 @@ TEST_F(World, DialBringsDialingTalkingAndHangUp)
     connectPhone();
     const char number[] = "+44 1234";
     ASSERT_EQ(KAVREN(HFAP_Dial)(number, 8), 0);
-    ASSERT_TRUE(kt::waitUntil([] { return callEvents().size() == 4; }));
+    ASSERT_TRUE(waitUntil([] { return callEvents().size() == 4; }));
     EXPECT_EQ(callEvents(), (std::vector<long long> { 7, 10, 6, 3 }));
     for (const auto& e : kt::Recorder::instance().events("hf")) {
         if (e.values[0] == KAVREN_HFP_EV_NUMBER_A_IND) {
@@ -194,12 +194,12 @@ TEST_F(World, DialBringsDialingTalkingAndHangUp)
     EXPECT_EQ(KAVREN(HFAP_TransferBack)(), KAVREN_ERROR);
     ASSERT_EQ(KAVREN(HFAP_Transfer)(), 0);
     ASSERT_EQ(KAVREN(HFAP_CancelCall)(), 0);
-    ASSERT_TRUE(kt::waitUntil([] { return callEvents().size() == 8; }));
+    ASSERT_TRUE(waitUntil([] { return callEvents().size() == 8; }));
     EXPECT_EQ(callEvents(), (std::vector<long long> { 7, 10, 6, 3, 4, 3, 5, 4 }));
     EXPECT_EQ(KAVREN(HFAP_CancelCall)(), KAVREN_ERROR);
     EXPECT_EQ(KAVREN(HFAP_GetAudioStatus)(), 0);
     EXPECT_EQ(KAVREN(HFAP_LastNumRedial)(), 0);
-    ASSERT_TRUE(kt::waitUntil([] { return callEvents().size() == 12; }));
+    ASSERT_TRUE(waitUntil([] { return callEvents().size() == 12; }));
 }
 
 // The journal line of the last KAVREN_HFAP_Dial.
@@ -240,7 +240,7 @@ TEST_F(World, DialTakesAndJournalsNumbersUpToTheContractsLimit)
                 texts.push_back(e.text);
         return texts;
     };
-    ASSERT_TRUE(kt::waitUntil([&] { return !numbers().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !numbers().empty(); }));
     EXPECT_EQ(numbers(), std::vector<std::string> { std::string(64, '7') });
 }
 
@@ -263,7 +263,7 @@ TEST_F(World, BusyLineHangsUp)
     KAVREN(HFAP_RegisterCallback)(0, kt::recordHandsFree);
     connectPhone();
     ASSERT_EQ(KAVREN(HFAP_Dial)("123", 3), 0);
-    ASSERT_TRUE(kt::waitUntil([] { return callEvents().size() == 3; }));
+    ASSERT_TRUE(waitUntil([] { return callEvents().size() == 3; }));
     EXPECT_EQ(callEvents(), (std::vector<long long> { 7, 10, 5 }));
 }
 
@@ -272,7 +272,7 @@ TEST_F(World, IncomingCallRingsAndIsAnswered)
     connectPhone();
     KAVREN(HFAP_RegisterCallback)(0, kt::recordHandsFree);
     command("ring 07700900123");
-    ASSERT_TRUE(kt::waitUntil([] {
+    ASSERT_TRUE(waitUntil([] {
         for (const auto& e : kt::Recorder::instance().events("hf"))
             if (e.values[0] == KAVREN_HFP_EV_NUMBER_A_IND)
                 return e.text == "07700900123";
@@ -420,7 +420,7 @@ protected:
         kt::Recorder::instance().clear();
         EXPECT_EQ(KAVREN(FTPGetRemoteFileList)(folder, kt::recordListing, mode), 0);
         std::vector<std::string> names;
-        EXPECT_TRUE(kt::waitUntil([&] {
+        EXPECT_TRUE(waitUntil([&] {
             auto events = kt::Recorder::instance().events("listing");
             return !events.empty() && events.back().values[0] == -1;
         }));
@@ -492,7 +492,7 @@ TEST_F(FileTransfer, CancelStopsARunningTransfer)
     list(u"Pictures", KAVREN_FTP_LIST_CHILD);
     int result = -1;
     std::thread transfer([&] { result = KAVREN(FTPDownLoadFile)(u"a.jpg", u"\\My Flash Disk\\Downloads\\c.jpg"); });
-    ASSERT_TRUE(kt::waitUntil([] { return KAVREN(FTPCancelTransfer)() == 0; }));
+    ASSERT_TRUE(waitUntil([] { return KAVREN(FTPCancelTransfer)() == 0; }));
     transfer.join();
     EXPECT_EQ(result, KAVREN_ERROR);
     EXPECT_FALSE(std::filesystem::exists(kt::root() / "fs" / "My Flash Disk" / "Downloads" / "c.jpg"));

@@ -4,7 +4,7 @@
 
 #include <fstream>
 #include <sstream>
-#include <test_device_root.h>
+#include <root_environment.h>
 #include <wince/fault.h>
 
 namespace files_test {
@@ -97,15 +97,11 @@ HANDLE FilesTest::open(std::u16string_view name, DWORD access, DWORD share, DWOR
 int main(int argc, char** argv)
 {
     // Laid out from empty: the conformance tables pin every volume and folder of the root.
-    test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram([] {
+    return test_root::runTests(argc, argv, [] {
         test_root::DeviceRoot made = test_root::DeviceRoot::empty("wince_files");
         for (const char16_t* folder : { u"\\My Flash Disk", u"\\Windows", u"\\Storage Card", u"\\Broken Card" })
             made.makeFolder(folder);
         made.setRegistry("REGEDIT4\r\n\r\n").setDeviceIni(files_test::kDeviceIni).writeRootFile("secret.txt", "outside fs");
         return made;
-    });
-    files_test::g_root = root.path();
-
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    }, [](test_root::DeviceRoot& root) { files_test::g_root = root.path(); });
 }

@@ -12,6 +12,8 @@
 #include <wince/fault.h>
 #include <wince/system.h>
 
+#include <wait_until.h>
+
 namespace {
 
 using wince::system::SerialPeer;
@@ -324,14 +326,6 @@ TEST_F(Serial, WaitWithoutMaskFails)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-// Polls `done` for up to five seconds ("should happen" waits are generous).
-template <typename F> bool eventually(F done)
-{
-    for (int i = 0; i < 500 && !done(); ++i)
-        Sleep(10);
-    return done();
-}
-
 // The serial-port page's reader: a line per received block; on a break, clear the break,
 // the errors and both buffers; it ends when the page closes the port.
 TEST_F(Serial, ReaderLoopAsTheSerialPageRunsIt)
@@ -374,11 +368,11 @@ TEST_F(Serial, ReaderLoopAsTheSerialPageRunsIt)
     });
     ASSERT_TRUE(m_peer->waitForBlockedCalls(1, 5000));
     m_peer->feed(text("hello"));
-    ASSERT_TRUE(eventually([&] { return reads == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return reads == 1; }, 5000));
     m_peer->sendBreak();
-    ASSERT_TRUE(eventually([&] { return breaks == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return breaks == 1; }, 5000));
     m_peer->feed(text("again"));
-    ASSERT_TRUE(eventually([&] { return reads == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return reads == 2; }, 5000));
     EXPECT_FALSE(ended);
     m_port = INVALID_HANDLE_VALUE;
     CloseHandle(port);
@@ -461,10 +455,10 @@ TEST_F(Serial, PurgeDropsAndAborts)
     ASSERT_TRUE(m_peer->waitForBlockedCalls(1, 5000));
     m_peer->feed(text("ab"));
     // Once the reader has taken the two bytes it waits for the rest.
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] {
         COMSTAT stat {};
         return ClearCommError(m_port, nullptr, &stat) && stat.cbInQue == 0;
-    }));
+    }, 5000));
     ASSERT_TRUE(PurgeComm(m_port, PURGE_RXABORT));
     reader.join();
     EXPECT_FALSE(ok);

@@ -9,6 +9,7 @@
 
 #include "core_exports.h"
 #include "modules_test_root.h"
+#include "case_name.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ struct SearchCase {
 
 void PrintTo(const SearchCase& c, std::ostream* out)
 {
-    *out << modtest::caseName(c.name);
+    *out << caseName(c.name);
 }
 
 class Search : public Modules, public ::testing::WithParamInterface<SearchCase> {};

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <test_device_root.h>
+#include <root_environment.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,8 +78,5 @@ ChildResult runProgram(const std::filesystem::path& program, const std::vector<s
 
 int main(int argc, char** argv)
 {
-    test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram(modtest::layOut);
-    modtest::g_root = root.path();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return test_root::runTests(argc, argv, modtest::layOut, [](test_root::DeviceRoot& root) { modtest::g_root = root.path(); });
 }

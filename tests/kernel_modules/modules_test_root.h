@@ -14,28 +14,6 @@
 
 namespace modtest {
 
-// A text as a test name: letters and digits kept, everything else '_'.
-inline std::string identifier(std::string_view text)
-{
-    std::string out;
-    for (char c : text)
-        out += ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) ? c : '_';
-    return out;
-}
-
-// The name of a case given as UTF-16 (null and empty names told apart).
-inline std::string caseName(const char16_t* text)
-{
-    if (!text)
-        return "null";
-    if (!*text)
-        return "empty";
-    std::string out;
-    for (; *text; ++text)
-        out += *text < 0x80 ? static_cast<char>(*text) : '_';
-    return identifier(out);
-}
-
 std::filesystem::path root();
 // The program's CE path as device.ini gives it.
 constexpr const char16_t* kProgramPath = u"\\My Flash Disk\\App\\App.exe";

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "registry_test_root.h"
+#include "case_name.h"
 
 using regtest::Key;
 using regtest::utf16Bytes;
@@ -82,7 +83,7 @@ struct RoundTripCase {
 };
 void PrintTo(const RoundTripCase& c, std::ostream* out)
 {
-    *out << regtest::identifier(c.what);
+    *out << caseName(c.what);
 }
 
 std::vector<RoundTripCase> roundTripCases()
@@ -198,7 +199,7 @@ struct MalformedCase {
 };
 void PrintTo(const MalformedCase& c, std::ostream* out)
 {
-    *out << regtest::caseName(c.report);
+    *out << caseName(c.report);
 }
 
 class MalformedFile : public RegistryFile, public ::testing::WithParamInterface<MalformedCase> {};
@@ -265,7 +266,7 @@ struct UndoCase {
 };
 void PrintTo(const UndoCase& c, std::ostream* out)
 {
-    *out << regtest::identifier(c.what);
+    *out << caseName(c.what);
 }
 
 const UndoCase kUndoCases[] = {

@@ -5,6 +5,7 @@
 #include <wince/fault.h>
 
 #include "registry_test_root.h"
+#include "case_name.h"
 
 using regtest::Key;
 
@@ -45,7 +46,7 @@ struct OpenCase {
 };
 void PrintTo(const OpenCase& c, std::ostream* out)
 {
-    *out << regtest::caseName(c.subkey);
+    *out << caseName(c.subkey);
 }
 
 class OpenKey : public RegistryKeys, public ::testing::WithParamInterface<OpenCase> {};

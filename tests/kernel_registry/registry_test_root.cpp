@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <test_device_root.h>
+#include <root_environment.h>
 
 namespace regtest {
 
@@ -51,12 +51,9 @@ int main(int argc, char** argv)
 {
     // Laid out from empty: the registry-file tests check that the root holds exactly
     // device.ini, fs and registry.reg, the last written back by the platform.
-    test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram([] {
+    return test_root::runTests(argc, argv, [] {
         test_root::DeviceRoot made = test_root::DeviceRoot::empty("wince-registry");
         made.makeFolder(u"\\Windows").setDeviceIni("[platform]\ntype=PocketPC\n").setRegistry("REGEDIT4\n");
         return made;
-    });
-    regtest::g_root = &root;
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    }, [](test_root::DeviceRoot& root) { regtest::g_root = &root; });
 }

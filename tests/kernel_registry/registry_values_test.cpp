@@ -4,6 +4,7 @@
 #include <wince/fault.h>
 
 #include "registry_test_root.h"
+#include "case_name.h"
 
 using regtest::Key;
 using regtest::utf16Bytes;
@@ -43,7 +44,7 @@ struct ReadCase {
 };
 void PrintTo(const ReadCase& c, std::ostream* out)
 {
-    *out << regtest::caseName(c.name);
+    *out << caseName(c.name);
 }
 
 std::vector<ReadCase> readCases()
@@ -124,7 +125,7 @@ struct QueryErrorCase {
 };
 void PrintTo(const QueryErrorCase& c, std::ostream* out)
 {
-    *out << regtest::identifier(c.what);
+    *out << caseName(c.what);
 }
 
 class QueryErrors : public RegistryValues, public ::testing::WithParamInterface<QueryErrorCase> {};

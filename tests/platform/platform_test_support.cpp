@@ -75,23 +75,4 @@ std::string readDeviceFile(const std::u16string& cePath)
     return bytes;
 }
 
-void runAndExit(const std::function<void()>& body)
-{
-    // The parent sees only the child's stderr: collect the failures and repeat them there.
-    ::testing::TestPartResultArray results;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
-        body();
-    }
-    int failures = 0;
-    for (int i = 0; i < results.size(); ++i) {
-        const ::testing::TestPartResult& result = results.GetTestPartResult(i);
-        if (!result.failed())
-            continue;
-        ++failures;
-        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(), result.message());
-    }
-    std::exit(failures == 0 ? 0 : 1);
-}
-
 } // namespace platform_test

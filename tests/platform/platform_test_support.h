@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <fresh_process.h>
+
 #include <functional>
 #include <string>
 
@@ -33,13 +35,4 @@ std::u16string wide(const std::string& text);
 // Creates (or replaces) a file on the device with the given bytes; CE path.
 void writeDeviceFile(const std::u16string& cePath, const std::string& bytes);
 std::string readDeviceFile(const std::u16string& cePath);
-// Runs body, then ends the process with 0 when no check failed.
-[[noreturn]] void runAndExit(const std::function<void()>& body);
 } // namespace platform_test
-
-// Runs body in a fresh process (a gtest death-test child) and expects it to pass.
-#define IN_FRESH_PROCESS(...)                                                                 \
-    do {                                                                                      \
-        auto platformFreshBody_ = [&]() { __VA_ARGS__; };                                     \
-        EXPECT_EXIT(platform_test::runAndExit(platformFreshBody_), ::testing::ExitedWithCode(0), ""); \
-    } while (0)

@@ -2,6 +2,7 @@
 // ends up with, failing configuration steps, reads and writes, the comm-event wait and its
 // mask, and closing while a reader waits.
 #include "devices_test_support.h"
+#include "log_capture.h"
 
 #include <plat_serial.h>
 #include <platform.h>
@@ -16,7 +17,6 @@
 #include <string>
 #include <thread>
 
-using devices_test::LogCapture;
 
 namespace {
 

@@ -3,6 +3,8 @@
 // forms and its path as the storage paths read it too, stopping, and a watcher without
 // its queue.
 #include "devices_test_support.h"
+#include "log_capture.h"
+#include "wait_until.h"
 
 #include <platform.h>
 #include <sdcardfuncs.h>
@@ -20,24 +22,12 @@
 #include <thread>
 #include <vector>
 
-using devices_test::LogCapture;
 using devices_test::MessageWindow;
 using Posts = std::vector<std::pair<WPARAM, LPARAM>>;
 
 namespace {
 
 constexpr UINT CARD_MESSAGE = WM_APP + 19;
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Each test starts with no volume but the flash disk mounted and no External1.
 class SDCardWatcher : public ::testing::Test {
@@ -129,7 +119,7 @@ TEST_P(SDCardNames, OnlyTheCardIsReported)
         LogCapture log(4);
         startWatcher();
         ASSERT_TRUE(wince::system::mountVolume(c.volume));
-        ASSERT_TRUE(waitFor([&] { return log.has(c.recordLine); })) << log.text();
+        ASSERT_TRUE(waitUntil([&] { return log.has(c.recordLine); })) << log.text();
         sdcard_stopThread(&m_watcher); // joined: whatever it posted is queued now
     }
     EXPECT_EQ(m_window.take(), (c.posts ? Posts { { 1, 0 } } : Posts {}));
@@ -170,7 +160,7 @@ TEST_P(SDCardPathReaders, StoragePathsAndTheWatcherTakeTheSameCardPath)
         LogCapture log(4);
         startWatcher();
         ASSERT_TRUE(wince::system::mountVolume(c.volume));
-        ASSERT_TRUE(waitFor([&] { return log.has(c.recordLine); })) << log.text();
+        ASSERT_TRUE(waitUntil([&] { return log.has(c.recordLine); })) << log.text();
         sdcard_stopThread(&m_watcher); // joined: whatever it posted is queued now
     }
     EXPECT_EQ(m_window.take(), (c.posts ? Posts { { 1, 0 } } : Posts {}));
@@ -196,7 +186,7 @@ TEST_F(SDCardWatcher, StopAllThreadsEndsTheWatcherByItself)
 {
     startWatcher();
     g_stopAllThreads = true;
-    ASSERT_TRUE(waitFor([&] { return !m_watcher->isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_watcher->isRunning(); }));
     EXPECT_TRUE(sdcard_stopThread(&m_watcher));
 }
 
@@ -205,7 +195,7 @@ TEST_F(SDCardWatcher, WatcherStartedWithStopAllThreadsSetDoesNotLoop)
     g_stopAllThreads = true;
     ASSERT_TRUE(wince::system::mountVolume(u"Storage Card"));
     startWatcher();
-    ASSERT_TRUE(waitFor([&] { return !m_watcher->isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m_watcher->isRunning(); }));
     EXPECT_EQ(m_window.take(), Posts {});
 }
 
@@ -215,7 +205,7 @@ TEST_F(SDCardWatcher, FailedQueueCreationEndsTheThreadWithItsErrorLine)
         LogCapture log(7);
         wince::fault::set("CreateMsgQueue", 0, ERROR_OUTOFMEMORY, 1);
         startWatcher();
-        ASSERT_TRUE(waitFor([&] { return !m_watcher->isRunning(); })); // ends without a stop
+        ASSERT_TRUE(waitUntil([&] { return !m_watcher->isRunning(); })); // ends without a stop
         sdcard_stopThread(&m_watcher);
         EXPECT_EQ(log.count("ERROR, SDCardThread::execute(): WaitForSingleObject() failed, error 6\r\n"), 1u) << log.text();
         EXPECT_TRUE(log.has("SDCardThread::execute()-\r\n"));

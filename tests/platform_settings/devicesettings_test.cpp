@@ -1,6 +1,7 @@
 // tamrix::CDeviceSettings: device_settings.ini found through paths.xml and the SKU, its
 // sections chosen by the device library's hardware version and GPS type, every key.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <common.h>
@@ -14,7 +15,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 using tamrix::CDeviceSettings;
 
@@ -268,7 +268,7 @@ TEST_F(DeviceSettingsTest, TheSkusOwnCopyIsPreferredWhenItExists)
 
 TEST_F(DeviceSettingsTest, WithoutTheLibraryTheSectionsAreTheDefaults)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         TestDevice::process().remove(u"\\My Flash Disk\\Orthelin\\device.dll");
         TestDevice::process().writeFile(BUILT_IN_FILE, "[Default]\nrds time=1\n[HWVersion=-1]\nrds time=2\n[GPS=SIRF]\ntv available=TRUE\n");
         ASSERT_TRUE(settings().construct());
@@ -282,7 +282,7 @@ TEST_F(DeviceSettingsTest, WithoutTheLibraryTheSectionsAreTheDefaults)
 
 TEST_F(DeviceSettingsTest, ALibraryWithoutTheEntryPointsGivesTheDefaultsToo)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         TestDevice::process().setLibraryAnswers(TestDevice::standardAnswers() + "[hidden]\nnames=getHardwareVersion,getGPSType\n");
         TestDevice::process().writeFile(BUILT_IN_FILE, "[Default]\n");
         ASSERT_TRUE(settings().construct());

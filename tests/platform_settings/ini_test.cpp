@@ -1,6 +1,7 @@
 // tamrix::CIniFile: section and key scans over fixture files, the getters, the number
 // parser and the appending writes.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <inifile.h>
@@ -13,7 +14,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 
 constexpr const char16_t* INI_PATH = u"\\My Flash Disk\\test.ini";

@@ -1,6 +1,7 @@
 // tamrix::CLoadDll over the simulated device library: loading, missing entry points,
 // and a second load into an object that already holds a library.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <loaddll.h>
@@ -13,7 +14,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 
 class LoadDllTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // Platform identification, memory settings, installed memory, flash type, and the
 // memory-division tuning against the simulated platform and scripted answers.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <common.h>
@@ -21,7 +22,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 
 constexpr const char16_t* SETTINGS_FILE = u"\\My Flash Disk\\Program Files\\Tamrix\\Quenta_CE\\UserData\\device_settings.ini";
@@ -378,7 +378,7 @@ protected:
 
 TEST_F(OrganiseMemory, GivesTheStoreItsMinimumAndProgramsTheRest)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         ASSERT_FALSE(g_memoryInitDone);
         LogCapture log;
         wince_organiseMemory();
@@ -430,7 +430,7 @@ TEST_F(OrganiseMemory, AnotherProcessHoldingTheMutexKeepsTheDivision)
     // Held by this process only; the child must not take it itself.
     HANDLE held = tamrix_test::isFreshProcessChild() ? nullptr : CreateMutexW(nullptr, FALSE, u"wince_organiseMemory");
     ASSERT_TRUE(tamrix_test::isFreshProcessChild() || held != nullptr);
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         LogCapture log;
         wince_organiseMemory();
         EXPECT_FALSE(g_memoryInitDone);
@@ -445,7 +445,7 @@ TEST_F(OrganiseMemory, AnotherProcessHoldingTheMutexKeepsTheDivision)
 
 TEST_F(OrganiseMemory, AFinishedInitialisationIsNotTunedAgain)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         g_memoryInitDone = TRUE;
         LogCapture log;
         wince_organiseMemory();
@@ -458,7 +458,7 @@ TEST_F(OrganiseMemory, AFinishedInitialisationIsNotTunedAgain)
 
 TEST_F(OrganiseMemory, AMissingDivisionQuerySkipsTheTuning)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         wince::kernel::hideCoreExport("GetSystemMemoryDivision");
         LogCapture log;
         wince_organiseMemory();
@@ -475,7 +475,7 @@ TEST_F(OrganiseMemory, AMissingDivisionQuerySkipsTheTuning)
 
 TEST_F(OrganiseMemory, AFailingQueryIsReportedWithItsError)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         wince::fault::set("GetSystemMemoryDivision", 0, ERROR_GEN_FAILURE, 1);
         LogCapture log;
         wince_organiseMemory();
@@ -487,7 +487,7 @@ TEST_F(OrganiseMemory, AFailingQueryIsReportedWithItsError)
 
 TEST_F(OrganiseMemory, ARebootForEveryCountTriesThemAll)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         ScriptedDivision script(4096, 12288, [](DWORD) { return DWORD(SYSMEM_MUSTREBOOT); });
         LogCapture log;
         wince_organiseMemory();
@@ -501,7 +501,7 @@ TEST_F(OrganiseMemory, ARebootForEveryCountTriesThemAll)
 
 TEST_F(OrganiseMemory, FailedChangesAreReportedAndTheRestTried)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         ScriptedDivision script(4096, 12288, [](DWORD n) { return n < 659 ? failWithNoMemory(n) : ScriptedDivision::accept(n); });
         LogCapture log;
         wince_organiseMemory();
@@ -513,7 +513,7 @@ TEST_F(OrganiseMemory, FailedChangesAreReportedAndTheRestTried)
 
 TEST_F(OrganiseMemory, WithoutStoreInformationTheStoreCountsAsItsMargin)
 {
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         ScriptedDivision script(4096, 12288, ScriptedDivision::accept);
         wince::fault::set("GetStoreInformation", 0, ERROR_GEN_FAILURE, 1);
         LogCapture log;

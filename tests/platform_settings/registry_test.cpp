@@ -1,6 +1,7 @@
 // Registry access: the HKLM\Information / HKLM\Tamrix readers over registry contents,
 // and the hardware, volume and storage-path functions built on them.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <registry.h>
@@ -13,7 +14,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::narrow;
 using tamrix_test::TestDevice;
 

@@ -1,6 +1,7 @@
 // The settings files: the text search of paths.xml over fixture files, and the places of
 // debug.ini.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 
 #include <inifile.h>
@@ -13,7 +14,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::narrow;
 using tamrix_test::TestDevice;
 

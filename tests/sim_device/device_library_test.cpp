@@ -3,7 +3,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <test_device_root.h>
+#include <root_environment.h>
 
 #include <windows.h>
 
@@ -185,12 +185,9 @@ TEST_F(DeviceLibrary, NullArgumentsAnswerFalse)
 int main(int argc, char** argv)
 {
     // A copy of the sample device with the library in \Windows; each test writes its answers.
-    test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram([] {
+    return test_root::runTests(argc, argv, [] {
         test_root::DeviceRoot made = test_root::DeviceRoot::sample("wince-devlib");
         made.install(test_root::Installed::DeviceLibrary, u"\\Windows\\device.dll");
         return made;
-    });
-    g_root = &root;
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    }, [](test_root::DeviceRoot& root) { g_root = &root; });
 }

@@ -1,16 +1,11 @@
 // The consoles' system-test driver: launching, reading and driving a console.
 #include "console_run.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <sstream>
-#include <thread>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace console_run {
 
@@ -78,13 +73,6 @@ std::string scriptedWorldWith(const std::string& libraryLines)
 
 namespace {
 
-std::string binDir()
-{
-    if (const char* dir = std::getenv("WINCE_BIN_DIR"))
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
-
 // A copy of the sample device with the program's folder and the test's display and world.
 test_root::DeviceRoot layOut(const Program& program, const Device& device)
 {
@@ -115,17 +103,6 @@ std::string describe(const std::vector<std::string>& args)
 
 } // namespace
 
-bool until(const std::function<bool()>& done, int timeoutMs)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 Console::Console(const Program& program, const Device& device)
     : m_program(program)
     , m_device(device)
@@ -146,29 +123,18 @@ Console::Console(const Console& first, const std::string& socketName)
 
 void Console::launch()
 {
-    std::string binary = binDir() + "/" + m_program.binary;
-    std::string socket = m_client.socketPath();
-    std::ostringstream scaleText;
-    scaleText << m_device.timeScale;
-    std::string scale = scaleText.str();
-    m_pid = fork();
-    if (m_pid == 0) {
-        m_root.useForThisProcess();
-        setenv("WINCE_AUTOMATION", socket.c_str(), 1);
-        if (m_device.timeScale > 0)
-            setenv("WINCE_TIME_SCALE", scale.c_str(), 1);
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    test_program::Launch launch;
+    launch.binary = m_program.binary;
+    launch.socket = m_client.socketPath();
+    if (m_device.timeScale > 0) {
+        std::ostringstream scale;
+        scale << m_device.timeScale;
+        launch.environment.push_back("WINCE_TIME_SCALE=" + scale.str());
     }
+    m_process = std::make_unique<test_program::Process>(m_root, launch);
 }
 
-Console::~Console()
-{
-    if (m_pid > 0 && !m_reaped) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-}
+Console::~Console() = default;
 
 std::vector<Json> Console::must(const std::vector<std::string>& args) const
 {
@@ -179,7 +145,7 @@ std::vector<Json> Console::must(const std::vector<std::string>& args) const
 
 std::string Console::waitForMainDialog(int timeoutMs)
 {
-    until(
+    waitUntil(
         [&] {
             for (const auto& w : m_client.windows().lines)
                 if (w["template"].asInt() == 102 && w["visible"].asBool()) {
@@ -197,7 +163,7 @@ std::string Console::waitForMainDialog(int timeoutMs)
 std::string Console::waitForWindow(int templateId, int timeoutMs) const
 {
     std::string found;
-    until(
+    waitUntil(
         [&] {
             for (const auto& w : m_client.windows().lines)
                 if (w["template"].asInt() == templateId && w["visible"].asBool()) {
@@ -214,7 +180,7 @@ std::string Console::waitForWindow(int templateId, int timeoutMs) const
 
 bool Console::waitForWindowGone(int templateId, int timeoutMs) const
 {
-    return until(
+    return waitUntil(
         [&] {
             for (const auto& w : m_client.windows().lines)
                 if (w["template"].asInt() == templateId && w["visible"].asBool())
@@ -418,7 +384,7 @@ std::optional<std::pair<std::string, std::string>> Console::answerBox() const
 std::vector<Json> Console::waitForBoxes(size_t count, int timeoutMs) const
 {
     std::vector<Json> open;
-    until(
+    waitUntil(
         [&] {
             open = m_client.boxes().lines;
             return open.size() >= count;
@@ -549,15 +515,7 @@ int Console::closeWith(int id)
 
 int Console::waitExit(int timeoutMs)
 {
-    if (m_reaped)
-        return m_status;
-    int status = 0;
-    bool ended = until([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeoutMs);
-    if (!ended)
-        return -2000;
-    m_reaped = true;
-    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    return m_status;
+    return m_process->waitExit(timeoutMs);
 }
 
 } // namespace console_run

@@ -5,12 +5,14 @@
 
 #include <wince/automation.h>
 
+#include <program_process.h>
 #include <test_device_root.h>
 
 #include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,9 +55,6 @@ struct Device {
     // writes it ("\"text\"", "dword:00000001")}.
     std::vector<std::array<std::string, 3>> registryValues;
 };
-
-// Polls `done` every 20 ms until it holds or `timeoutMs` pass.
-bool until(const std::function<bool()>& done, int timeoutMs);
 
 // One journal line of the simulated library.
 struct Call {
@@ -164,7 +163,7 @@ public:
     int waitExit(int timeoutMs = 30000);
 
     const std::filesystem::path& root() const { return m_root.path(); }
-    pid_t pid() const { return m_pid; }
+    pid_t pid() const { return m_process->pid(); }
 
 private:
     void launch();
@@ -173,9 +172,7 @@ private:
     Device m_device;
     test_root::DeviceRoot m_root;
     wince::automation::Client m_client;
-    pid_t m_pid = -1;
-    bool m_reaped = false;
-    int m_status = -1;
+    std::unique_ptr<test_program::Process> m_process;
     std::string m_main;
 };
 

@@ -2,8 +2,10 @@
 // routed, the echo check, the half-duplex states cycle by cycle, the transmit thread,
 // and whole conversations of both families on running threads.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 #include "traffic_state.h"
+#include "wait_until.h"
 
 #include <serial_peers/traffic_tuner.h>
 #include <plat_serial.h>
@@ -33,23 +35,11 @@ using serial_peers::Echo;
 using serial_peers::TrafficTunerPeer;
 using serial_peers::TunerFamily;
 using serial_peers::TunerStation;
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 using traffic_test::hexBytes;
 using traffic_test::hexText;
 
 constexpr const char16_t* PORT = u"COM5:";
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // Reads shared traffic state the way the owner does: under the state mutex.
 template <typename T>

@@ -1,6 +1,7 @@
 // RDS station data collection: group sequences of both families against the PI, the
 // programme service name and the TMC hint they leave in the scan candidate.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 #include "traffic_state.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 using serial_peers::RdsGroup;
 using serial_peers::TrafficTunerPeer;
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 
 constexpr WORD PI = 0xD312;

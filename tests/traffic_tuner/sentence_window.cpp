@@ -1,4 +1,5 @@
 #include "sentence_window.h"
+#include "wait_until.h"
 
 #include <plat_alloc.h>
 
@@ -40,9 +41,7 @@ std::vector<Sentence> SentenceWindow::take()
 
 std::vector<Sentence> SentenceWindow::waitFor(size_t count, int timeoutMs)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (take().size() < count && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitUntil([&] { return take().size() >= count; }, timeoutMs);
     return m_taken;
 }
 

@@ -1,6 +1,7 @@
 // The station list: channels, the search, the clearing after a scan, and its files
 // stnlist.ini and the legacy stnlist.dat on the test device.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 #include "traffic_state.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 using traffic_test::station;
 using traffic_test::stationFrequencies;
@@ -404,7 +404,7 @@ TEST_F(StationListTest, ANavigationFolderThatClimbsOutOfTheVolumeIsNeverWrittenO
     TestDevice::process().writeFile(u"\\Windows\\Data\\stnlist.ini", "keep");
     TestDevice::process().writeFile(u"\\Windows\\Data\\stnlist.dat", "keep");
     TestDevice::process().writeFile(u"\\My Flash Disk\\debug.ini", "[Quenta_CE]\r\nTrafficDeleteStationList=TRUE\r\n");
-    TAMRIX_IN_FRESH_PROCESS({
+    IN_FRESH_PROCESS({
         LogCapture log;
         EXPECT_EQ(std::u16string(StoragePaths::getInstance()->getAppPath()), u"\\My Flash Disk\\..\\Windows");
         EXPECT_EQ(loadStationsFromFile(), 0);

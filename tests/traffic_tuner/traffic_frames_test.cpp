@@ -2,6 +2,7 @@
 // routed by the traffic mode, the "$PTTKT,DATA,..." sentences with their checksums, the
 // hexadecimal digits, and the traffic trace log.
 #include "sentence_window.h"
+#include "log_capture.h"
 #include "test_device.h"
 #include "test_support.h"
 #include "traffic_state.h"
@@ -27,7 +28,6 @@ namespace {
 
 using serial_peers::RdsGroup;
 using serial_peers::TrafficTunerPeer;
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 using traffic_test::hexBytes;
 using traffic_test::SentenceWindow;

@@ -2,6 +2,7 @@
 // detection and the list load, scan, tune, level and data-collection replies, parrot
 // mode, the reset, and the traces.
 #include "test_device.h"
+#include "log_capture.h"
 #include "test_support.h"
 #include "traffic_state.h"
 
@@ -16,7 +17,6 @@
 
 namespace {
 
-using tamrix_test::LogCapture;
 using tamrix_test::TestDevice;
 using traffic_test::hexBytes;
 using traffic_test::station;

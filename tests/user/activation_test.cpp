@@ -6,7 +6,6 @@
 #include <deque>
 #include <future>
 #include <gtest/gtest.h>
-#include <wince/debug.h>
 #include <map>
 #include <string>
 #include <thread>
@@ -148,54 +147,6 @@ INSTANTIATE_TEST_SUITE_P(Raise, OwnedWindowsStayAbove,
                     "other", { "page", "main", "other" } },
         RaiseCase { "ShowingAHiddenOwnerAgain", { { "main", "", false, true }, { "page", "main" }, { "other" } },
                     [](const Desk& d) { ShowWindow(d["main"], SW_SHOW); }, "main", { "page", "main", "other" } }),
-    [](const auto& info) { return std::string(info.param.what); });
-
-// Only the top is a place in the z-order here: any other fails and changes nothing,
-// neither the order nor the rectangle, so a caller never believes a window went where
-// it did not.
-struct InsertAfterCase {
-    const char* what;
-    std::function<HWND(const Desk&)> insertAfter;
-};
-
-void PrintTo(const InsertAfterCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
-
-class UnsupportedZOrder : public ::testing::TestWithParam<InsertAfterCase> {};
-
-TEST_P(UnsupportedZOrder, FailsAndChangesNothing)
-{
-    onOwnThread([&] {
-        Desk desk({ { "main" }, { "other" } });
-        RECT before {};
-        GetWindowRect(desk["main"], &before);
-        wince::debug::clear();
-        SetLastError(0);
-        EXPECT_FALSE(SetWindowPos(desk["main"], GetParam().insertAfter(desk), 5, 6, 70, 80, SWP_NOACTIVATE));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-        EXPECT_EQ(wince::debug::text(), u"SetWindowPos: only HWND_TOP is supported as a place in the z-order\r\n");
-        RECT after {};
-        GetWindowRect(desk["main"], &after);
-        EXPECT_EQ(std::tie(after.left, after.top, after.right, after.bottom),
-                  std::tie(before.left, before.top, before.right, before.bottom));
-        EXPECT_EQ(desk.front(), (Names { "other", "main" }));
-        // The same call that leaves the order alone moves the window.
-        EXPECT_TRUE(SetWindowPos(desk["main"], GetParam().insertAfter(desk), 5, 6, 70, 80,
-                                 SWP_NOZORDER | SWP_NOACTIVATE));
-        GetWindowRect(desk["main"], &after);
-        EXPECT_EQ(after.left, 5);
-        EXPECT_EQ(after.bottom, 86);
-        EXPECT_EQ(desk.front(), (Names { "other", "main" }));
-    });
-}
-
-INSTANTIATE_TEST_SUITE_P(InsertAfter, UnsupportedZOrder,
-    ::testing::Values(InsertAfterCase { "Bottom", [](const Desk&) { return HWND_BOTTOM; } },
-                      InsertAfterCase { "Topmost", [](const Desk&) { return HWND_TOPMOST; } },
-                      InsertAfterCase { "NotTopmost", [](const Desk&) { return HWND_NOTOPMOST; } },
-                      InsertAfterCase { "AfterAWindow", [](const Desk& d) { return d["other"]; } }),
     [](const auto& info) { return std::string(info.param.what); });
 
 // --- Activation goes to an enabled window --------------------------------------------

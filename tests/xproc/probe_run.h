@@ -4,8 +4,10 @@
 
 #include <wince/automation.h>
 
+#include <program_process.h>
 #include <test_device_root.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,16 +40,15 @@ public:
     // empty Json when it does not come within `timeoutMs`.
     Json waitForWindow(const std::string& caption, int timeoutMs = 20000) const;
     Json window(const std::string& caption) const; // as it is now (empty Json: none)
-    // The process's exit status (255 for WinMain's -1); -2000 when it has not ended in time.
+    // The process's exit status (255 for WinMain's -1), -1000 - the signal that ended it;
+    // -2000 when it has not ended in time.
     int reap(int timeoutMs = 20000);
     bool running();
-    pid_t pid() const { return m_pid; }
-    const std::string& socket() const { return m_socket; }
+    pid_t pid() const { return m_process->pid(); }
+    const std::string& socket() const { return m_process->socket(); }
 
 private:
-    std::string m_socket;
-    pid_t m_pid = -1;
-    bool m_reaped = false;
+    std::unique_ptr<test_program::Process> m_process;
 };
 
 // The answer's lines, or a failure message for test output.

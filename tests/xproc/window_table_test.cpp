@@ -169,7 +169,7 @@ TEST_F(WindowTable, AWindowOfAnEndedProcessIsGoneEverywhere)
     const HWND dialog = handleOf(m_dialog);
     const DWORD pid = static_cast<DWORD>(m_probe->pid());
     kill(m_probe->pid(), SIGKILL); // no exit handlers: the next reader clears its record
-    EXPECT_EQ(m_probe->reap(), -1000);
+    EXPECT_EQ(m_probe->reap(), -1000 - SIGKILL);
 
     EXPECT_FALSE(contains(allTopLevel(), dialog));
     EXPECT_FALSE(IsWindow(dialog));

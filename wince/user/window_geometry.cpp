@@ -5,7 +5,6 @@
 #include "window_hierarchy.h"
 
 #include <algorithm>
-#include <wince/debug.h>
 
 namespace wince::user {
 
@@ -85,16 +84,10 @@ BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL)
 }
 
 // SetWindowPos: moves and sizes (WM_SIZE when the size changes), shows or hides, and
-// raises top-level windows for HWND_TOP, with the windows they own above them. Any other
-// place in the z-order (HWND_BOTTOM, the topmost bands, after a given window) is not
-// supported: without SWP_NOZORDER it fails with ERROR_INVALID_PARAMETER and changes nothing.
+// raises top-level windows for HWND_TOP, with the windows they own above them. Topmost
+// bands are not kept.
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {
-    if (!(uFlags & SWP_NOZORDER) && hWndInsertAfter != HWND_TOP) {
-        wince::debug::append(u"SetWindowPos: only HWND_TOP is supported as a place in the z-order\r\n");
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     auto& system = WindowSystem::get();
     bool resized = false;
     int clientWidth = 0, clientHeight = 0;

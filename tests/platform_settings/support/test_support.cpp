@@ -23,7 +23,6 @@ extern char** environ;
 namespace tamrix_test {
 
 namespace {
-std::atomic<int> s_captures { 0 };
 bool s_freshProcessChild = false;
 } // namespace
 
@@ -35,57 +34,6 @@ bool isFreshProcessChild()
 void setFreshProcessChild(bool child)
 {
     s_freshProcessChild = child;
-}
-
-LogCapture::LogCapture(int level)
-    : m_savedLevel(g_logLevel)
-    , m_savedMask(g_logModuleMask)
-{
-    const std::string name = "tamrix-log-" + std::to_string(getpid()) + "-" + std::to_string(s_captures++) + ".txt";
-    m_hostFile = (TestDevice::process().root() / "fs" / name).string();
-    if (g_logSettings.logFile)
-        fclose(g_logSettings.logFile);
-    g_logSettings = LogSettings {};
-    g_logSettings.toFile = TRUE;
-    g_logSettings.narrowText = TRUE;
-    std::snprintf(g_logSettings.logFileName, sizeof(g_logSettings.logFileName), "\\%s", name.c_str());
-    g_logLevel = level;
-    g_logModuleMask = LOG_MODULE_MASK_ALL;
-}
-
-LogCapture::~LogCapture()
-{
-    stop();
-    std::remove(m_hostFile.c_str());
-}
-
-void LogCapture::stop()
-{
-    if (m_stopped)
-        return;
-    m_stopped = true;
-    if (g_logSettings.logFile)
-        fclose(g_logSettings.logFile);
-    g_logSettings = LogSettings {};
-    g_logLevel = m_savedLevel;
-    g_logModuleMask = m_savedMask;
-}
-
-std::string LogCapture::text() const
-{
-    std::ifstream in(m_hostFile, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-size_t LogCapture::count(std::string_view part) const
-{
-    const std::string all = text();
-    size_t found = 0;
-    for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + part.size()))
-        ++found;
-    return found;
 }
 
 std::string narrow(const WCHAR* text)
@@ -102,25 +50,6 @@ std::u16string wide(std::string_view text)
     for (unsigned char c : text)
         out += static_cast<char16_t>(c);
     return out;
-}
-
-void runAndExit(const std::function<void()>& body)
-{
-    // The parent sees only the child's stderr: the failures are repeated there.
-    ::testing::TestPartResultArray results;
-    {
-        ::testing::ScopedFakeTestPartResultReporter reporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
-        body();
-    }
-    int failures = 0;
-    for (int i = 0; i < results.size(); ++i) {
-        const ::testing::TestPartResult& result = results.GetTestPartResult(i);
-        if (!result.failed())
-            continue;
-        ++failures;
-        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(), result.message());
-    }
-    std::exit(failures == 0 ? 0 : 1);
 }
 
 ChildResult runProgram(const std::string& program, const std::vector<std::string>& args,
