@@ -4,6 +4,8 @@
 // own thread in its own message loop.
 #include "server_internal.h"
 
+#include "command_table.h"
+
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -553,41 +555,65 @@ Reply resourcesCommand()
     return reply;
 }
 
+using Arguments = std::vector<std::string>; // the command's name first
+
+// `system NAME ARGS...` and `peer NAME ARGS...`.
+Reply callNamedHandler(const Arguments& args)
+{
+    return callHandler(args[0] == "peer", args[1], Arguments(args.begin() + 2, args.end()));
+}
+
+struct Handler {
+    std::string_view name;
+    Reply (*run)(const Arguments& args); // null: the server answers it before dispatch
+};
+
+// What runs each command, in the order of the commands' table.
+constexpr Handler kHandlers[] = {
+    { "windows", [](const Arguments&) { return windowsCommand(); } },
+    { "controls", [](const Arguments& args) { return controlsCommand(args[1]); } },
+    { "click", [](const Arguments& args) { return clickCommand(args[1], args[2]); } },
+    { "type", [](const Arguments& args) { return typeCommand(args[1], args[2], args[3]); } },
+    { "select", [](const Arguments& args) { return selectCommand(args[1], args[2], args[3]); } },
+    { "close", [](const Arguments& args) { return closeCommand(args[1]); } },
+    { "boxes", [](const Arguments&) { return boxesCommand(); } },
+    { "answer", [](const Arguments& args) { return answerCommand(args[1], args.size() > 2 ? args[2] : "OK"); } },
+    { "idle", idleCommand },
+    { "debug", [](const Arguments&) { return debugCommand(); } },
+    { "resources", [](const Arguments&) { return resourcesCommand(); } },
+    { "screenshot", [](const Arguments& args) { return screenshotCommand(args[1]); } },
+    { "system", callNamedHandler },
+    { "peer", callNamedHandler },
+    // The client reads an ended program's exit code from its exit file.
+    { "exit-code", [](const Arguments&) { return Reply::failure("the program is still running"); } },
+    { "wait-exit", nullptr },
+};
+
+constexpr bool handlersMatchCommands()
+{
+    if (std::size(kHandlers) != std::size(commands::kCommands))
+        return false;
+    for (size_t i = 0; i < std::size(kHandlers); ++i)
+        if (kHandlers[i].name != commands::kCommands[i].name)
+            return false;
+    return true;
+}
+static_assert(handlersMatchCommands(), "every command has one handler, in the table's order");
+
 } // namespace
 
 Reply dispatch(const std::vector<std::string>& args)
 {
-    const std::string& command = args.front();
-    auto need = [&](size_t count) { return args.size() >= count + 1; };
-    if (command == "windows")
-        return windowsCommand();
-    if (command == "controls" && need(1))
-        return controlsCommand(args[1]);
-    if (command == "click" && need(2))
-        return clickCommand(args[1], args[2]);
-    if (command == "type" && need(3))
-        return typeCommand(args[1], args[2], args[3]);
-    if (command == "select" && need(3))
-        return selectCommand(args[1], args[2], args[3]);
-    if (command == "close" && need(1))
-        return closeCommand(args[1]);
-    if (command == "boxes")
-        return boxesCommand();
-    if (command == "answer" && need(1))
-        return answerCommand(args[1], need(2) ? args[2] : "OK");
-    if (command == "idle")
-        return idleCommand(args);
-    if (command == "debug")
-        return debugCommand();
-    if (command == "resources")
-        return resourcesCommand();
-    if (command == "screenshot" && need(1))
-        return screenshotCommand(args[1]);
-    if ((command == "system" || command == "peer") && need(1))
-        return callHandler(command == "peer", args[1], std::vector<std::string>(args.begin() + 2, args.end()));
-    if (command == "exit-code")
-        return Reply::failure("the program is still running");
-    return Reply::failure("unknown command or missing arguments: " + quotedStart(command));
+    const std::string& name = args.front();
+    for (size_t i = 0; i < std::size(kHandlers); ++i) {
+        const commands::Command& command = commands::kCommands[i];
+        if (name != command.name)
+            continue;
+        if (kHandlers[i].run && args.size() > commands::requiredArguments(command.arguments))
+            return kHandlers[i].run(args);
+        break;
+    }
+    return Reply::failure("unknown command or missing arguments: " + quotedStart(name));
 }
 
 } // namespace wince::automation
