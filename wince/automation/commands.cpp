@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <thread>
 
+#include "control_snapshot.h"
 #include "control_states.h"
 #include "controls_internal.h"
 #include "layout.h"
 #include "user_input.h"
 #include "utf.h"
 #include "window.h"
-#include "window_geometry.h"
 
 #include <wince/display.h>
 
@@ -70,15 +70,10 @@ Window* resolveWindow(WindowSystem& system, const std::string& name, std::string
     return nullptr;
 }
 
-// Where a window lies on the device screen, as [left, top, right, bottom]. Under the lock.
-JsonValue screenRect(WindowSystem& system, const Window& window)
+// A rectangle as [left, top, right, bottom].
+JsonValue rectJson(const RECT& rect)
 {
-    POINT base { 0, 0 };
-    if (window.isChild())
-        if (Window* parent = system.find(window.parent))
-            base = clientOrigin(system, *parent);
-    return JsonValue::array({ window.rect.left + base.x, window.rect.top + base.y, window.rect.right + base.x,
-                              window.rect.bottom + base.y });
+    return JsonValue::array({ rect.left, rect.top, rect.right, rect.bottom });
 }
 
 bool checkable(DWORD style)
@@ -95,57 +90,55 @@ bool checkable(DWORD style)
     return false;
 }
 
-std::string describeControl(WindowSystem& system, const Window& control)
+std::string describeControl(const WindowSnapshot& control)
 {
     JsonObject json;
     json.add("hwnd", handleText(control.hwnd));
     json.add("id", control.id);
-    json.add("class", toUtf8(control.cls->name));
+    json.add("class", toUtf8(control.className));
     json.add("text", toUtf8(control.text));
-    json.add("enabled", !(control.style & WS_DISABLED));
+    json.add("enabled", control.enabled);
     json.add("visible", (control.style & WS_VISIBLE) != 0);
-    json.addValue("rect", screenRect(system, control));
-    if (auto* button = control.state<ButtonState>(); button && checkable(control.style))
-        json.add("checked", button->check == BST_CHECKED);
+    json.addValue("rect", rectJson(control.rect));
+    if (control.kind == ControlKind::Button && checkable(control.style))
+        json.add("checked", control.check == BST_CHECKED);
     else
         json.addNull("checked");
-    auto lines = [](const std::vector<ListLine>& source, int current) {
-        JsonValue out = JsonValue::array();
-        for (size_t i = 0; i < source.size(); ++i)
-            out.push_back({ { "text", toUtf8(source[i].text) },
-                            { "data", static_cast<long long>(source[i].data) },
-                            { "selected", static_cast<int>(i) == current } });
-        return out;
-    };
-    if (auto* list = control.state<ListBoxState>()) {
-        json.addValue("lines", lines(list->lines, list->current));
-    } else if (auto* combo = control.state<ComboBoxState>()) {
-        json.addValue("lines", lines(combo->lines, combo->current));
-    } else if (auto* view = control.state<ListViewState>()) {
+    switch (control.kind) {
+    case ControlKind::ListBox:
+    case ControlKind::ComboBox: {
+        JsonValue lines = JsonValue::array();
+        for (size_t i = 0; i < control.lines.size(); ++i)
+            lines.push_back({ { "text", toUtf8(control.lines[i].text) },
+                              { "data", static_cast<long long>(control.lines[i].data) },
+                              { "selected", static_cast<int>(i) == control.current } });
+        json.addValue("lines", std::move(lines));
+        break;
+    }
+    case ControlKind::ListView: {
         JsonValue columns = JsonValue::array(), rows = JsonValue::array();
-        for (const auto& column : view->columns)
+        for (const auto& column : control.columns)
             columns.push_back(toUtf8(column.text));
-        for (const auto& item : view->items) {
+        for (const auto& row : control.rows) {
             JsonValue cells = JsonValue::array();
-            if (view->columns.empty()) {
-                cells.push_back(toUtf8(item.texts[0]));
-            } else {
-                for (const auto& column : view->columns) {
-                    auto sub = static_cast<size_t>(column.subItem);
-                    cells.push_back(sub < item.texts.size() ? toUtf8(item.texts[sub]) : std::string());
-                }
-            }
+            for (const auto& cell : row.cells)
+                cells.push_back(toUtf8(cell));
             rows.push_back({ { "cells", std::move(cells) },
-                             { "data", static_cast<long long>(item.param) },
-                             { "selected", (item.state & LVIS_SELECTED) != 0 } });
+                             { "data", static_cast<long long>(row.data) },
+                             { "selected", row.selected } });
         }
         static const char* views[] = { "icon", "report", "smallicon", "list" };
         json.add("view", views[control.style & LVS_TYPEMASK]);
         json.addValue("columns", std::move(columns));
         json.addValue("rows", std::move(rows));
-    } else if (auto* bar = control.state<ProgressState>()) {
-        json.add("position", bar->position);
-        json.addValue("range", JsonValue::array({ bar->low, bar->high }));
+        break;
+    }
+    case ControlKind::Progress:
+        json.add("position", control.position);
+        json.addValue("range", JsonValue::array({ control.low, control.high }));
+        break;
+    default:
+        break;
     }
     return json.str();
 }
@@ -189,7 +182,7 @@ Reply windowsCommand()
         json.add("enabled", !(w->style & WS_DISABLED));
         json.add("foreground", system.foreground == top);
         json.add("box", w->messageBox() != nullptr);
-        json.addValue("rect", screenRect(system, *w));
+        json.addValue("rect", rectJson(screenRect(system, *w)));
         if (const char* button = captionButton(*w))
             json.add("caption_button", button);
         else
@@ -210,7 +203,7 @@ Reply controlsCommand(const std::string& name)
     Reply reply;
     for (HWND child : window->children)
         if (Window* control = system.find(child))
-            reply.lines.push_back(describeControl(system, *control));
+            reply.lines.push_back(describeControl(snapshotWindow(system, *control)));
     return reply;
 }
 
