@@ -16,25 +16,8 @@ namespace {
 
 void usage()
 {
-    std::fputs("usage: wince-ctl [--socket PATH] [--connect-timeout MS] COMMAND [ARGS...]\n"
-               "commands:\n"
-               "  windows                      every window\n"
-               "  controls WINDOW              the controls of a window (handle or exact caption)\n"
-               "  click WINDOW ID              tap a control (ID 1 on a caption OK button: IDOK)\n"
-               "  type WINDOW ID TEXT          type into a control (\\b erases, \\\\ is a backslash)\n"
-               "  select WINDOW ID INDEX       tap a line of a list\n"
-               "  close WINDOW                 the window's close button\n"
-               "  boxes                        open message boxes\n"
-               "  answer BOX [BUTTON]          press a box's button (OK, Cancel, Yes, No, ...)\n"
-               "  idle [TIMEOUT_MS]            wait until the program waits for messages\n"
-               "  debug                        the debug channel's lines\n"
-               "  resources                    the program's resources (language, dialogs, version block)\n"
-               "  screenshot FILE.png          the device screen as a PNG file\n"
-               "  system NAME ARGS...          the simulated system (power FLAGS, mount NAME, unmount NAME)\n"
-               "  peer NAME ARGS...            a simulated peer or library\n"
-               "  exit-code                    the exit code of a program that has ended\n"
-               "  wait-exit [TIMEOUT_MS]       wait for the program to end\n",
-               stderr);
+    std::fputs("usage: wince-ctl [--socket PATH] [--connect-timeout MS] COMMAND [ARGS...]\ncommands:\n", stderr);
+    std::fputs(wince::automation::commandUsage().c_str(), stderr);
 }
 
 // The text of `type` as a person would key it: "\b" is the backspace key, "\\" a

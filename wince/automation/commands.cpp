@@ -4,18 +4,20 @@
 // own thread in its own message loop.
 #include "server_internal.h"
 
+#include "command_table.h"
+
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <thread>
 
+#include "control_snapshot.h"
 #include "control_states.h"
 #include "controls_internal.h"
 #include "layout.h"
 #include "user_input.h"
 #include "utf.h"
 #include "window.h"
-#include "window_geometry.h"
 
 #include <wince/display.h>
 
@@ -68,15 +70,10 @@ Window* resolveWindow(WindowSystem& system, const std::string& name, std::string
     return nullptr;
 }
 
-// Where a window lies on the device screen, as [left, top, right, bottom]. Under the lock.
-JsonValue screenRect(WindowSystem& system, const Window& window)
+// A rectangle as [left, top, right, bottom].
+JsonValue rectJson(const RECT& rect)
 {
-    POINT base { 0, 0 };
-    if (window.isChild())
-        if (Window* parent = system.find(window.parent))
-            base = clientOrigin(system, *parent);
-    return JsonValue::array({ window.rect.left + base.x, window.rect.top + base.y, window.rect.right + base.x,
-                              window.rect.bottom + base.y });
+    return JsonValue::array({ rect.left, rect.top, rect.right, rect.bottom });
 }
 
 bool checkable(DWORD style)
@@ -93,57 +90,55 @@ bool checkable(DWORD style)
     return false;
 }
 
-std::string describeControl(WindowSystem& system, const Window& control)
+std::string describeControl(const WindowSnapshot& control)
 {
     JsonObject json;
     json.add("hwnd", handleText(control.hwnd));
     json.add("id", control.id);
-    json.add("class", toUtf8(control.cls->name));
+    json.add("class", toUtf8(control.className));
     json.add("text", toUtf8(control.text));
-    json.add("enabled", !(control.style & WS_DISABLED));
+    json.add("enabled", control.enabled);
     json.add("visible", (control.style & WS_VISIBLE) != 0);
-    json.addValue("rect", screenRect(system, control));
-    if (auto* button = control.state<ButtonState>(); button && checkable(control.style))
-        json.add("checked", button->check == BST_CHECKED);
+    json.addValue("rect", rectJson(control.rect));
+    if (control.kind == ControlKind::Button && checkable(control.style))
+        json.add("checked", control.check == BST_CHECKED);
     else
         json.addNull("checked");
-    auto lines = [](const std::vector<ListLine>& source, int current) {
-        JsonValue out = JsonValue::array();
-        for (size_t i = 0; i < source.size(); ++i)
-            out.push_back({ { "text", toUtf8(source[i].text) },
-                            { "data", static_cast<long long>(source[i].data) },
-                            { "selected", static_cast<int>(i) == current } });
-        return out;
-    };
-    if (auto* list = control.state<ListBoxState>()) {
-        json.addValue("lines", lines(list->lines, list->current));
-    } else if (auto* combo = control.state<ComboBoxState>()) {
-        json.addValue("lines", lines(combo->lines, combo->current));
-    } else if (auto* view = control.state<ListViewState>()) {
+    switch (control.kind) {
+    case ControlKind::ListBox:
+    case ControlKind::ComboBox: {
+        JsonValue lines = JsonValue::array();
+        for (size_t i = 0; i < control.lines.size(); ++i)
+            lines.push_back({ { "text", toUtf8(control.lines[i].text) },
+                              { "data", static_cast<long long>(control.lines[i].data) },
+                              { "selected", static_cast<int>(i) == control.current } });
+        json.addValue("lines", std::move(lines));
+        break;
+    }
+    case ControlKind::ListView: {
         JsonValue columns = JsonValue::array(), rows = JsonValue::array();
-        for (const auto& column : view->columns)
+        for (const auto& column : control.columns)
             columns.push_back(toUtf8(column.text));
-        for (const auto& item : view->items) {
+        for (const auto& row : control.rows) {
             JsonValue cells = JsonValue::array();
-            if (view->columns.empty()) {
-                cells.push_back(toUtf8(item.texts[0]));
-            } else {
-                for (const auto& column : view->columns) {
-                    auto sub = static_cast<size_t>(column.subItem);
-                    cells.push_back(sub < item.texts.size() ? toUtf8(item.texts[sub]) : std::string());
-                }
-            }
+            for (const auto& cell : row.cells)
+                cells.push_back(toUtf8(cell));
             rows.push_back({ { "cells", std::move(cells) },
-                             { "data", static_cast<long long>(item.param) },
-                             { "selected", (item.state & LVIS_SELECTED) != 0 } });
+                             { "data", static_cast<long long>(row.data) },
+                             { "selected", row.selected } });
         }
         static const char* views[] = { "icon", "report", "smallicon", "list" };
         json.add("view", views[control.style & LVS_TYPEMASK]);
         json.addValue("columns", std::move(columns));
         json.addValue("rows", std::move(rows));
-    } else if (auto* bar = control.state<ProgressState>()) {
-        json.add("position", bar->position);
-        json.addValue("range", JsonValue::array({ bar->low, bar->high }));
+        break;
+    }
+    case ControlKind::Progress:
+        json.add("position", control.position);
+        json.addValue("range", JsonValue::array({ control.low, control.high }));
+        break;
+    default:
+        break;
     }
     return json.str();
 }
@@ -187,7 +182,7 @@ Reply windowsCommand()
         json.add("enabled", !(w->style & WS_DISABLED));
         json.add("foreground", system.foreground == top);
         json.add("box", w->messageBox() != nullptr);
-        json.addValue("rect", screenRect(system, *w));
+        json.addValue("rect", rectJson(screenRect(system, *w)));
         if (const char* button = captionButton(*w))
             json.add("caption_button", button);
         else
@@ -208,7 +203,7 @@ Reply controlsCommand(const std::string& name)
     Reply reply;
     for (HWND child : window->children)
         if (Window* control = system.find(child))
-            reply.lines.push_back(describeControl(system, *control));
+            reply.lines.push_back(describeControl(snapshotWindow(system, *control)));
     return reply;
 }
 
@@ -553,41 +548,65 @@ Reply resourcesCommand()
     return reply;
 }
 
+using Arguments = std::vector<std::string>; // the command's name first
+
+// `system NAME ARGS...` and `peer NAME ARGS...`.
+Reply callNamedHandler(const Arguments& args)
+{
+    return callHandler(args[0] == "peer", args[1], Arguments(args.begin() + 2, args.end()));
+}
+
+struct Handler {
+    std::string_view name;
+    Reply (*run)(const Arguments& args); // null: the server answers it before dispatch
+};
+
+// What runs each command, in the order of the commands' table.
+constexpr Handler kHandlers[] = {
+    { "windows", [](const Arguments&) { return windowsCommand(); } },
+    { "controls", [](const Arguments& args) { return controlsCommand(args[1]); } },
+    { "click", [](const Arguments& args) { return clickCommand(args[1], args[2]); } },
+    { "type", [](const Arguments& args) { return typeCommand(args[1], args[2], args[3]); } },
+    { "select", [](const Arguments& args) { return selectCommand(args[1], args[2], args[3]); } },
+    { "close", [](const Arguments& args) { return closeCommand(args[1]); } },
+    { "boxes", [](const Arguments&) { return boxesCommand(); } },
+    { "answer", [](const Arguments& args) { return answerCommand(args[1], args.size() > 2 ? args[2] : "OK"); } },
+    { "idle", idleCommand },
+    { "debug", [](const Arguments&) { return debugCommand(); } },
+    { "resources", [](const Arguments&) { return resourcesCommand(); } },
+    { "screenshot", [](const Arguments& args) { return screenshotCommand(args[1]); } },
+    { "system", callNamedHandler },
+    { "peer", callNamedHandler },
+    // The client reads an ended program's exit code from its exit file.
+    { "exit-code", [](const Arguments&) { return Reply::failure("the program is still running"); } },
+    { "wait-exit", nullptr },
+};
+
+constexpr bool handlersMatchCommands()
+{
+    if (std::size(kHandlers) != std::size(commands::kCommands))
+        return false;
+    for (size_t i = 0; i < std::size(kHandlers); ++i)
+        if (kHandlers[i].name != commands::kCommands[i].name)
+            return false;
+    return true;
+}
+static_assert(handlersMatchCommands(), "every command has one handler, in the table's order");
+
 } // namespace
 
 Reply dispatch(const std::vector<std::string>& args)
 {
-    const std::string& command = args.front();
-    auto need = [&](size_t count) { return args.size() >= count + 1; };
-    if (command == "windows")
-        return windowsCommand();
-    if (command == "controls" && need(1))
-        return controlsCommand(args[1]);
-    if (command == "click" && need(2))
-        return clickCommand(args[1], args[2]);
-    if (command == "type" && need(3))
-        return typeCommand(args[1], args[2], args[3]);
-    if (command == "select" && need(3))
-        return selectCommand(args[1], args[2], args[3]);
-    if (command == "close" && need(1))
-        return closeCommand(args[1]);
-    if (command == "boxes")
-        return boxesCommand();
-    if (command == "answer" && need(1))
-        return answerCommand(args[1], need(2) ? args[2] : "OK");
-    if (command == "idle")
-        return idleCommand(args);
-    if (command == "debug")
-        return debugCommand();
-    if (command == "resources")
-        return resourcesCommand();
-    if (command == "screenshot" && need(1))
-        return screenshotCommand(args[1]);
-    if ((command == "system" || command == "peer") && need(1))
-        return callHandler(command == "peer", args[1], std::vector<std::string>(args.begin() + 2, args.end()));
-    if (command == "exit-code")
-        return Reply::failure("the program is still running");
-    return Reply::failure("unknown command or missing arguments: " + quotedStart(command));
+    const std::string& name = args.front();
+    for (size_t i = 0; i < std::size(kHandlers); ++i) {
+        const commands::Command& command = commands::kCommands[i];
+        if (name != command.name)
+            continue;
+        if (kHandlers[i].run && args.size() > commands::requiredArguments(command.arguments))
+            return kHandlers[i].run(args);
+        break;
+    }
+    return Reply::failure("unknown command or missing arguments: " + quotedStart(name));
 }
 
 } // namespace wince::automation

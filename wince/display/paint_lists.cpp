@@ -19,7 +19,7 @@ void lines(Canvas& canvas, const Node& list, const layout::ListGeometry& g)
             canvas.fill(line, list.enabled ? theme::kHighlight : theme::kGrayText);
         style.color = selected ? theme::kHighlightText : textColor(list);
         line.left += 2;
-        canvas.text(line, list.lines[static_cast<size_t>(i)], style);
+        canvas.text(line, list.lines[static_cast<size_t>(i)].text, style);
     }
     canvas.pop();
 }

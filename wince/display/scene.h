@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "control_snapshot.h"
+
 namespace wince::display {
 
-enum class Kind {
-    Window, // dialogs, message boxes and windows of the programs' own classes
-    Button,
-    Static,
-    Edit,
-    ListBox,
-    ComboBox,
-    ListView,
-    Progress,
-};
+using Kind = wince::user::ControlKind;
+using Column = wince::user::ColumnSnapshot;
+using Row = wince::user::RowSnapshot;
 
 // A font as LOGFONT describes it: the face, the height (negative: the character height,
 // positive: the cell height, 0: the default) and the weight.
@@ -32,59 +27,13 @@ struct FontSpec {
     bool operator<(const FontSpec& other) const;
 };
 
-struct Column {
-    std::u16string text;
-    int width = 0;
-    int format = LVCFMT_LEFT;
-};
-
-struct Row {
-    std::vector<std::u16string> cells; // one per column; the item's text without columns
-    bool selected = false;
-};
-
-struct Node {
-    HWND hwnd = nullptr;
-    Kind kind = Kind::Window;
-    int id = 0;
-    DWORD style = 0;
-    DWORD exStyle = 0;
-    RECT rect {}; // on the screen
-    std::u16string text;
-    bool enabled = true; // its own state; a disabled parent does not grey its children
-    bool focused = false; // the keyboard focus of its thread
+// A window as the window layer's snapshot shows it, with what only the screen needs.
+struct Node : wince::user::WindowSnapshot {
     FontSpec font;
 
     // Top-level windows.
     bool foreground = false;
     bool messageBox = false;
-
-    // Buttons.
-    UINT check = BST_UNCHECKED;
-    bool pushed = false;
-
-    // Edits: the selection (the caret at its end).
-    size_t selStart = 0;
-    size_t selEnd = 0;
-
-    // List boxes, combo boxes and list views: the lines (rows), the selected one, the
-    // first shown.
-    std::vector<std::u16string> lines;
-    int current = -1;
-    int top = 0;
-    bool dropped = false;
-    std::vector<Column> columns;
-    std::vector<Row> rows;
-    DWORD extendedStyle = 0;
-    bool smallImages = false;
-
-    // Progress bars.
-    int low = 0;
-    int high = 100;
-    int position = 0;
-
-    // Static icons.
-    bool icon = false;
 
     std::vector<Node> children; // in creation (tab) order: the first one is on top
 };

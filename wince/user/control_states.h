@@ -1,5 +1,5 @@
-// The state of each built-in control, read live by the automation server under the
-// window lock.
+// The state of each built-in control, copied out under the window lock by the window
+// snapshot (control_snapshot.h).
 #pragma once
 
 #include <string>

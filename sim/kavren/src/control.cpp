@@ -67,25 +67,6 @@ std::string error(const std::string& text)
     return "error " + text;
 }
 
-const char* kHelp = "ok commands:\n"
-                    "reset [host-path] | mode [world|scripted] | state | threads\n"
-                    "journal [since N] | journal clear\n"
-                    "result NAME V... | result NAME clear | result clear\n"
-                    "output NAME V... | output NAME clear | output clear\n"
-                    "switch count NAME N | switch change NAME DELTA | switch unterminated NAME on|off\n"
-                    "switch hf-param keep|die | switch clear [NAME]\n"
-                    "hide NAME...|all | show NAME...|all\n"
-                    "hold NAME... | release NAME...|all | held NAME\n"
-                    "fire connect C ADDR|null CODE | fire pair OK ADDR|null | fire discovery F [ADDR [NAME]]\n"
-                    "fire hf EVENT [none|text T|byte N|raw N] | fire pim STATUS | fire passthrough OP STATE\n"
-                    "fire transfer FIRST LAST RESERVED TOTAL CHUNK | fire listing ATTRIBUTES NAME | fire listing null\n"
-                    "fire received PATH | fire mute 0|1 | fire phone-support 0|1   (any fire: ... wait)\n"
-                    "ring NUMBER | press KEY | push\n"
-                    "serial open|state|break | serial feed HEX... | serial error BITS | serial echo on|off\n"
-                    "serial written [COUNT [TIMEOUT_MS]] | serial wait-blocked [COUNT [TIMEOUT_MS]]\n"
-                    "transfer chunk MS BYTES | transfer fail-after BYTES|off | transfer state\n"
-                    "controller packets | controller clear";
-
 // ---- fire: one row per callback ----
 
 // The words of `fire NAME ...` (without a trailing "wait").
@@ -323,50 +304,10 @@ public:
     {
     }
 
-    std::string run()
-    {
-        if (m_words.empty())
-            return error("empty command");
-        const std::string verb = lower(m_words[0]);
-        if (verb == "help")
-            return kHelp;
-        if (verb == "reset")
-            return "ok " + sim().reset(m_words.size() > 1 ? m_words[1] : std::string());
-        if (verb == "mode")
-            return mode();
-        if (verb == "state")
-            return state();
-        if (verb == "threads")
-            return threads();
-        if (verb == "journal")
-            return journal();
-        if (verb == "result" || verb == "output")
-            return scripted(verb);
-        if (verb == "switch")
-            return switches();
-        if (verb == "hide" || verb == "show")
-            return hide(verb == "hide");
-        if (verb == "hold" || verb == "release" || verb == "held")
-            return holds(verb);
-        if (verb == "fire")
-            return fire();
-        if (verb == "ring")
-            return m_words.size() == 2 ? ring(m_words[1]) : error("ring NUMBER");
-        if (verb == "press")
-            return m_words.size() == 2 ? pressKey(m_words[1]) : error("press KEY");
-        if (verb == "push")
-            return receiveObjectPush();
-        if (verb == "serial")
-            return runSerialCommand(m_words);
-        if (verb == "transfer")
-            return runTransferCommand(m_words);
-        if (verb == "controller")
-            return runControllerCommand(m_words);
-        return error("unknown command " + m_words[0] + " (try help)");
-    }
+    std::string run();
 
 private:
-    std::string mode()
+    std::string mode(const std::string&)
     {
         if (m_words.size() == 1)
             return std::string("ok ") + (sim().scripted() ? "scripted" : "world");
@@ -377,7 +318,7 @@ private:
         return "ok " + wanted;
     }
 
-    std::string state()
+    std::string state(const std::string&)
     {
         std::lock_guard guard(sim().lock());
         State& s = sim().state();
@@ -415,7 +356,7 @@ private:
         return out.str();
     }
 
-    std::string threads()
+    std::string threads(const std::string&)
     {
         std::string reply = "ok";
         for (const auto& [name, id] : sim().threadIds())
@@ -423,7 +364,7 @@ private:
         return reply;
     }
 
-    std::string journal()
+    std::string journal(const std::string&)
     {
         if (m_words.size() == 2 && lower(m_words[1]) == "clear") {
             sim().journal().clear();
@@ -478,7 +419,7 @@ private:
         return "ok " + *name;
     }
 
-    std::string switches()
+    std::string switches(const std::string&)
     {
         if (m_words.size() < 2)
             return error("switch count|change|unterminated|hf-param|clear ...");
@@ -527,8 +468,9 @@ private:
         return "ok";
     }
 
-    std::string hide(bool hidden)
+    std::string hide(const std::string& verb)
     {
+        const bool hidden = verb == "hide";
         if (m_words.size() < 2)
             return error(std::string(hidden ? "hide" : "show") + " NAME...|all");
         std::vector<int> indices;
@@ -571,7 +513,7 @@ private:
         return "ok " + std::to_string(entries.size());
     }
 
-    std::string fire()
+    std::string fire(const std::string&)
     {
         bool wait = m_words.size() > 2 && lower(m_words.back()) == "wait";
         if (wait)
@@ -596,8 +538,94 @@ private:
         return "ok returned " + outcome;
     }
 
+    std::string help(const std::string&);
+
+    std::string reset(const std::string&)
+    {
+        return "ok " + sim().reset(m_words.size() > 1 ? m_words[1] : std::string());
+    }
+
+    std::string ringPhone(const std::string&)
+    {
+        return m_words.size() == 2 ? ring(m_words[1]) : error("ring NUMBER");
+    }
+
+    std::string press(const std::string&)
+    {
+        return m_words.size() == 2 ? pressKey(m_words[1]) : error("press KEY");
+    }
+
+    std::string push(const std::string&) { return receiveObjectPush(); }
+    std::string serial(const std::string&) { return runSerialCommand(m_words); }
+    std::string transfer(const std::string&) { return runTransferCommand(m_words); }
+    std::string controller(const std::string&) { return runControllerCommand(m_words); }
+
+    // One row per verb: what it runs and its line(s) in `help`, in help's order.
+    struct Verb {
+        const char* verb;
+        const char* usage;
+        std::string (Interpreter::*run)(const std::string& verb);
+    };
+    static const Verb kVerbs[];
+
     std::vector<std::string> m_words;
 };
+
+const Interpreter::Verb Interpreter::kVerbs[] = {
+    { "help", "help", &Interpreter::help },
+    { "reset", "reset [host-path]", &Interpreter::reset },
+    { "mode", "mode [world|scripted]", &Interpreter::mode },
+    { "state", "state", &Interpreter::state },
+    { "threads", "threads", &Interpreter::threads },
+    { "journal", "journal [since N] | journal clear", &Interpreter::journal },
+    { "result", "result NAME V... | result NAME clear | result clear", &Interpreter::scripted },
+    { "output", "output NAME V... | output NAME clear | output clear", &Interpreter::scripted },
+    { "switch",
+      "switch count NAME N | switch change NAME DELTA | switch unterminated NAME on|off\n"
+      "switch hf-param keep|die | switch clear [NAME]",
+      &Interpreter::switches },
+    { "hide", "hide NAME...|all", &Interpreter::hide },
+    { "show", "show NAME...|all", &Interpreter::hide },
+    { "hold", "hold NAME...", &Interpreter::holds },
+    { "release", "release NAME...|all", &Interpreter::holds },
+    { "held", "held NAME", &Interpreter::holds },
+    { "fire", nullptr, &Interpreter::fire }, // one line per callback, from kFireRows
+    { "ring", "ring NUMBER", &Interpreter::ringPhone },
+    { "press", "press KEY", &Interpreter::press },
+    { "push", "push", &Interpreter::push },
+    { "serial",
+      "serial open|state|break | serial feed HEX... | serial error BITS | serial echo on|off\n"
+      "serial written [COUNT [TIMEOUT_MS]] | serial wait-blocked [COUNT [TIMEOUT_MS]]",
+      &Interpreter::serial },
+    { "transfer", "transfer chunk MS BYTES | transfer fail-after BYTES|off | transfer state", &Interpreter::transfer },
+    { "controller", "controller packets | controller clear", &Interpreter::controller },
+};
+
+std::string Interpreter::run()
+{
+    if (m_words.empty())
+        return error("empty command");
+    const std::string verb = lower(m_words[0]);
+    for (const Verb& row : kVerbs)
+        if (verb == row.verb)
+            return (this->*row.run)(verb);
+    return error("unknown command " + m_words[0] + " (try help)");
+}
+
+std::string Interpreter::help(const std::string&)
+{
+    std::string text = "ok commands:";
+    for (const Verb& row : kVerbs) {
+        if (row.usage) {
+            text += "\n";
+            text += row.usage;
+            continue;
+        }
+        for (const FireRow& fire : kFireRows)
+            text += std::string("\nfire ") + fire.usage + " [wait]";
+    }
+    return text;
+}
 
 } // namespace
 

@@ -11,6 +11,7 @@
 
 #include <poll.h>
 
+#include "../command_table.h"
 #include "../protocol.h"
 
 namespace wince::automation {
@@ -208,6 +209,11 @@ Result Client::waitExit(int timeoutMs) const
             return failure("the program ended without an exit code");
     }
     return result;
+}
+
+std::string commandUsage()
+{
+    return commands::usageLines();
 }
 
 } // namespace wince::automation

@@ -101,6 +101,9 @@ private:
     int m_connectTimeoutMs;
 };
 
+// The channel's commands, one line each with its arguments and what it does.
+std::string commandUsage();
+
 // The file where a program that served `socketPath` leaves its exit code.
 inline std::string exitCodePath(const std::string& socketPath)
 {
