@@ -6,8 +6,10 @@
 
 #include <stationlist.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,10 +25,30 @@ void check(bool condition)
         abort();
 }
 
-std::filesystem::path dataFolder()
+// The navigation program's folder below the flash disk, as paths.xml names it; the station
+// files lie in its Data.
+const std::string kQuentaFolder = "\\Program Files\\Tamrix\\Quenta_CE";
+
+std::filesystem::path flashDisk()
 {
-    return std::filesystem::path(fuzz_device::root()) / "fs" / "My Flash Disk" / "Program Files" / "Tamrix" / "Quenta_CE"
-        / "Data";
+    return std::filesystem::path(fuzz_device::root()) / "fs" / "My Flash Disk";
+}
+
+struct Files {
+    std::string ini;
+    std::string dat;
+};
+
+// The host paths of the two files, worked out once.
+const Files& files()
+{
+    static const Files paths = [] {
+        std::string relative = kQuentaFolder.substr(1) + "\\Data";
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        const std::filesystem::path data = flashDisk() / relative;
+        return Files { (data / "stnlist.ini").string(), (data / "stnlist.dat").string() };
+    }();
+    return paths;
 }
 
 void checkList()
@@ -40,7 +62,12 @@ void checkList()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    std::filesystem::create_directories(dataFolder());
+    std::filesystem::create_directories(std::filesystem::path(files().ini).parent_path());
+    // A device holds paths.xml; without it the platform first waits a second for a storage
+    // card that might hold one.
+    std::ofstream(flashDisk() / "paths.xml", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<paths>\r\n  <filegroup>\r\n    <name>quenta</name>\r\n"
+        << "    <basepath>" << kQuentaFolder << "</basepath>\r\n  </filegroup>\r\n</paths>\r\n";
     return 0;
 }
 
@@ -50,10 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool legacy = data[0] & 1;
     const std::vector<BYTE> bytes(data + 1, data + size);
-    std::error_code ignored;
-    std::filesystem::remove(dataFolder() / "stnlist.ini", ignored);
-    std::filesystem::remove(dataFolder() / "stnlist.dat", ignored);
-    std::ofstream(dataFolder() / (legacy ? "stnlist.dat" : "stnlist.ini"), std::ios::binary)
+    // Only the chosen file is there: a load may leave either behind.
+    std::remove(legacy ? files().ini.c_str() : files().dat.c_str());
+    std::ofstream(legacy ? files().dat : files().ini, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
     if (legacy) {

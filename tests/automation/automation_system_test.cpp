@@ -246,6 +246,7 @@ TEST_F(AutomationSystem, IdleWaitsWhileAWindowsThreadIsBusy)
     CtlResult busy = program.ctl({ "idle", "300" });
     EXPECT_EQ(busy.status, 1);
     EXPECT_EQ(busy.lines.back()["error"].asString(), "the program did not become idle in 300 ms");
+    m_root.writeFile(u"\\rest", "");
     EXPECT_EQ(program.ctl({ "idle", "20000" }).status, 0);
     EXPECT_EQ((*control(program.ctl({ "controls", "Sample" }), 1010))["text"].asString(), "rested");
     EXPECT_EQ(program.ctl({ "close", "Sample" }).status, 0);

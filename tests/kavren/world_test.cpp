@@ -162,6 +162,29 @@ TEST_F(World, HandsFreeLinkBringsThePhonesIndicators)
     EXPECT_EQ(battery, 2);
 }
 
+// Reads the link from inside the indicator callback (the call may be held).
+int linkCheckingHandsFree(UINT event, LPARAM)
+{
+    int up = KAVREN(IsConnected)(kWorldPhone, KAVREN_SVC_HF);
+    kt::Recorder::instance().add({ "hf-link", { event, up }, {}, 0 });
+    return 1;
+}
+
+TEST_F(World, ResetLetsACallbackInProgressEndOnTheStateItBeganOn)
+{
+    command("hold IsConnected");
+    KAVREN(HFAP_RegisterCallback)(0, linkCheckingHandsFree);
+    connectPhone();
+    ASSERT_TRUE(kt::waitUntil([] { return kt::control().command("held IsConnected") == "ok 1"; }));
+    kt::useWorld(kt::kTestWorld);
+    // The callback has returned, and saw the link that was up when it began.
+    auto seen = kt::Recorder::instance().events("hf-link");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].values[0], KAVREN_HFP_EV_NETWORK_AVAILABLE_IND);
+    for (const auto& e : seen)
+        EXPECT_EQ(e.values[1], 1) << "event " << e.values[0];
+}
+
 // The call's own events, in the order they came (the link's indicators left out).
 std::vector<long long> callEvents()
 {
@@ -480,6 +503,32 @@ TEST_F(FileTransfer, UploadOfAMissingFileFails)
 {
     EXPECT_EQ(KAVREN(FTPPutFile)(u"\\My Flash Disk\\none.txt", u"none.txt"), KAVREN_ERROR);
     EXPECT_EQ(KAVREN(FTPDownLoadFile)(u"none.txt", u"\\My Flash Disk\\none.txt"), KAVREN_ERROR);
+}
+
+// Starts the library over from the transfer's first report, that is after the
+// file-transfer thread took the transfer up, and registers for reports again.
+void restartingTransfer(int first, int last, int reserved, int total, int chunk)
+{
+    kt::recordTransfer(first, last, reserved, total, chunk);
+    if (first) {
+        kt::Recorder::instance().add({ "reset", {}, kt::control().command("reset"), 0 });
+        KAVREN(FTPRegisterStatusCallback)(kt::recordTransfer);
+    }
+}
+
+TEST_F(FileTransfer, NoReportOfATransferTakenUpBeforeAResetComesAfterIt)
+{
+    list(u"Pictures", KAVREN_FTP_LIST_CHILD);
+    kt::Recorder::instance().clear();
+    KAVREN(FTPRegisterStatusCallback)(restartingTransfer);
+    KAVREN(FTPDownLoadFile)(u"a.jpg", u"\\My Flash Disk\\Downloads\\d.jpg");
+    auto resets = kt::Recorder::instance().events("reset");
+    ASSERT_EQ(resets.size(), 1u);
+    EXPECT_EQ(resets[0].text.rfind("ok", 0), 0u) << resets[0].text;
+    // The call returns once the transfer has ended: the chunks' reports were due by then.
+    auto reports = kt::Recorder::instance().events("transfer");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].values[0], 1);
 }
 
 TEST_F(FileTransfer, CancelStopsARunningTransfer)

@@ -72,6 +72,8 @@ int LibraryThread::cancel(int tag)
     }
     // Later tasks need not wait behind what was dropped.
     m_lastDue = m_tasks.empty() ? 0 : m_tasks.rbegin()->first.first;
+    if (m_running.busy && m_running.tag == tag)
+        m_running.cancelled = true;
     return dropped;
 }
 
@@ -80,6 +82,14 @@ void LibraryThread::cancelAll()
     std::lock_guard guard(m_lock);
     m_tasks.clear();
     m_lastDue = 0;
+    if (m_running.busy)
+        m_running.cancelled = true;
+}
+
+bool LibraryThread::runningTaskCancelled() const
+{
+    std::lock_guard guard(m_lock);
+    return m_running.busy && m_running.cancelled && m_thread && GetCurrentThreadId() == m_id;
 }
 
 bool LibraryThread::isCurrent() const
@@ -114,16 +124,20 @@ void LibraryThread::loop()
                 unsigned long long current = now();
                 if (first->first.first <= current) {
                     task = std::move(first->second.run);
+                    m_running = Running { true, first->second.tag, false };
                     m_tasks.erase(first);
                 } else {
                     timeout = static_cast<DWORD>(first->first.first - current);
                 }
             }
         }
-        if (task)
+        if (task) {
             task();
-        else
+            std::lock_guard guard(m_lock);
+            m_running = Running {};
+        } else {
             WaitForSingleObject(m_wake, timeout);
+        }
     }
 }
 

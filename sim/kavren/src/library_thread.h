@@ -37,9 +37,13 @@ public:
     // a task posted earlier: a thread's events keep their order, as a stack's event queue
     // does. `tag` groups tasks for cancel().
     void post(std::function<void()> task, DWORD delayMs = 0, int tag = 0);
-    // Drops the pending tasks of `tag`; returns how many.
+    // Drops the pending tasks of `tag`; returns how many. The task running now, if it is
+    // of `tag`, is marked cancelled (see runningTaskCancelled).
     int cancel(int tag);
     void cancelAll();
+    // True on this thread while the task it runs was cancelled after the thread took it
+    // up: what it has still to deliver belongs to a state that is gone.
+    bool runningTaskCancelled() const;
     // True when called on this thread.
     bool isCurrent() const;
     DWORD id() const;
@@ -50,6 +54,12 @@ private:
         std::function<void()> run;
         int tag;
     };
+    // The task taken from the queue and not yet finished.
+    struct Running {
+        bool busy = false;
+        int tag = 0;
+        bool cancelled = false;
+    };
     static DWORD entry(LPVOID self);
     void loop();
     unsigned long long now(); // the platform clock, widened past GetTickCount's wrap
@@ -59,6 +69,7 @@ private:
     std::map<std::pair<unsigned long long, unsigned long long>, Task> m_tasks; // (due, order)
     unsigned long long m_order = 0;
     unsigned long long m_lastDue = 0;
+    Running m_running;
     DWORD m_lastTick = 0;
     unsigned long long m_clock = 0;
     bool m_clockStarted = false;

@@ -117,9 +117,16 @@ std::string Simulator::reset(const std::string& hostPath)
         wince::debug::append(u"KAVREN: " + utf16(path) + u": cannot be read (" + utf16(load.unreadable) + u"); the world is empty\r\n");
     for (const auto& problem : load.problems)
         wince::debug::append(u"KAVREN: " + utf16(path) + u": " + utf16(problem) + u"\r\n");
+    // A callback running now may be waiting in a held call.
+    m_holds.releaseAll();
     {
-        std::lock_guard guard(m_lock);
-        // Pending deliveries of the old state must not reach anyone.
+        std::unique_lock lock(m_lock);
+        // A callback running now ends on the state it began on; one that resets from inside
+        // itself goes on after the reset.
+        DWORD self = GetCurrentThreadId();
+        m_callbackReturned.wait(lock, [&] { return m_callbacksRunning.size() == m_callbacksRunning.count(self); });
+        // Pending deliveries of the old state, and those a thread has taken up but not
+        // made yet, must not reach anyone.
         for (Channel channel :
             { Channel::Stack, Channel::HandsFree, Channel::Pim, Channel::Media, Channel::FileTransfer })
             thread(channel).cancelAll();
@@ -146,7 +153,6 @@ std::string Simulator::reset(const std::string& hostPath)
         }
     }
     m_script.clear("all", {});
-    m_holds.releaseAll();
     m_journal.clear();
     std::string report = load.found   ? "world " + path
         : load.unreadable.empty() ? "no world file at " + path + " (empty world)"

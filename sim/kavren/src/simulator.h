@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <functional>
@@ -148,7 +149,9 @@ public:
     std::vector<std::pair<std::string, DWORD>> threadIds();
 
     // Re-reads the device root's world file (or `hostPath`) and starts over: stack
-    // stopped, no links, no registrations, no scripted values, empty journal.
+    // stopped, no links, no registrations, no scripted values, empty journal. Held calls
+    // are let go and callbacks running on other threads return first; nothing of the old
+    // state is delivered afterwards.
     std::string reset(const std::string& hostPath = {});
     bool scripted();
     void setScripted(bool on);
@@ -182,6 +185,10 @@ private:
     std::string call(const CallbackKind<F, A...>& kind, F callback, const A&... arguments);
 
     std::mutex m_lock;
+    // The threads in a callback now, one entry per callback (they may nest); reset waits
+    // until they have returned. With m_lock held.
+    std::multiset<DWORD> m_callbacksRunning;
+    std::condition_variable m_callbackReturned;
     State m_state;
     Journal m_journal;
     Script m_script;
@@ -331,17 +338,28 @@ std::shared_ptr<Completion> Simulator::deliver(
     auto done = std::make_shared<Completion>();
     const CallbackKind<F, A...>* row = &kind;
     auto task = [this, row, when, done, arguments...] {
-        F callback = row->handedIn ? when.handedIn : nullptr;
+        F callback = nullptr;
         {
             std::lock_guard guard(m_lock);
-            if (when.before)
-                when.before(m_state);
-            if (!row->handedIn)
-                callback = m_state.callbacks.*(row->slot);
+            // A reset or a stop that came after this thread took the delivery up cancels it
+            // as well: it must not reach a callback registered since.
+            if (!thread(row->channel).runningTaskCancelled()) {
+                if (when.before)
+                    when.before(m_state);
+                callback = row->handedIn ? when.handedIn : m_state.callbacks.*(row->slot);
+            }
+            if (callback)
+                m_callbacksRunning.insert(GetCurrentThreadId());
         }
         if (!callback)
             return done->finish("none");
-        done->finish(call(*row, callback, arguments...));
+        std::string outcome = call(*row, callback, arguments...);
+        {
+            std::lock_guard guard(m_lock);
+            m_callbacksRunning.erase(m_callbacksRunning.find(GetCurrentThreadId()));
+        }
+        m_callbackReturned.notify_all();
+        done->finish(std::move(outcome));
     };
     if (kind.atOnceOnItsThread && thread(kind.channel).isCurrent())
         task();

@@ -86,10 +86,12 @@ void CSampleDlg::OnNamesChanged()
     SetDlgItemText(IDC_STATUS, status);
 }
 
-// Keeps the dialog's thread from its messages for a while.
+// Keeps the dialog's thread from its messages until the file "\rest" appears, so that a
+// test sees it busy for as long as it needs, however slowly it runs.
 void CSampleDlg::OnBusy()
 {
-    Sleep(4000);
+    while (GetFileAttributesW(u"\\rest") == INVALID_FILE_ATTRIBUTES)
+        Sleep(10);
     SetDlgItemText(IDC_STATUS, u"rested");
 }
 
