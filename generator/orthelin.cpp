@@ -341,9 +341,7 @@ int replaceAndSign(const BYTE* key)
 
 } // namespace
 
-// The exit code says whether the description is current and signed: 0 when it is, 1
-// when writing or signing failed.
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
+int writeAndSignDescription()
 {
     const DescriptionResult result = writeDeviceDescription(DEVICE_XML);
     if (result == DescriptionResult::Failed)

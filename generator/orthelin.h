@@ -1,10 +1,15 @@
-// The generator's entry and the device.xml writer.
+// The generator's run and the device.xml writer.
 #pragma once
 
 #include <windows.h>
 
 #include <object.h>
 #include <xmlnode.h>
+
+// The program's whole run (WinMain, in main.cpp, is nothing else): writes the description
+// and signs it. 0 when the description is current and signed, 1 when writing or signing
+// failed.
+int writeAndSignDescription();
 
 // What one writing of the description came to.
 enum class DescriptionResult {

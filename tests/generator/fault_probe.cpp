@@ -1,17 +1,14 @@
 // The generator with one injected fault: ORTHELIN_TEST_FAULT="call:after:error" makes the
 // platform call `call` fail once with `error` (hexadecimal) after `after` good calls
 // counted from WinMain on, so that start-up before WinMain runs as usual.
-#include <windows.h>
-#undef WinMain
+#include <orthelin.h>
 
 #include <wince/fault.h>
 
 #include <cstdlib>
 #include <string>
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show);
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show)
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
 {
     if (const char* setting = std::getenv("ORTHELIN_TEST_FAULT")) {
         const std::string text = setting;
@@ -23,5 +20,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, i
         const DWORD error = static_cast<DWORD>(std::stoul(text.substr(second + 1), nullptr, 16));
         wince::fault::set(text.substr(0, first), after, error, 1);
     }
-    return orthelinWinMain(instance, previous, commandLine, show);
+    return writeAndSignDescription();
 }
