@@ -327,7 +327,8 @@ void CMainDlg::OnEndSiri()
 void CMainDlg::OnSPP()
 {
     if (m_bSPPConnected) {
-        if (theKavren.KAVREN_Disconnect)
+        // A link reported without an address names no device: all zeros is none.
+        if (theKavren.KAVREN_Disconnect && !IsNullAddress(m_sppAddr))
             theKavren.KAVREN_Disconnect(m_sppAddr, KAVREN_SVC_SPP);
         return;
     }

@@ -305,6 +305,22 @@ TEST(VantorelMainDialog, SppConnectsTheSelectionAndDisconnectsTheLinkedDevice)
     EXPECT_EQ(app.quit(), 0);
 }
 
+// A serial link reported without an address leaves no device to disconnect: all zeros
+// is no device, so SPP calls nothing.
+TEST(VantorelMainDialog, SppOfALinkWithoutAnAddressCallsNothing)
+{
+    Vantorel app;
+    start(app);
+    app.simOk("fire connect 1 null 5 wait");
+    app.idle();
+    ASSERT_EQ(app.text(1033), "SPP(0)") << "the link is up, on no known port";
+    unsigned long mark = app.journalMark();
+    app.click(1033);
+    EXPECT_EQ(app.callsSince(mark), std::vector<std::string> {});
+    EXPECT_TRUE(app.boxes().empty());
+    EXPECT_EQ(app.quit(), 0);
+}
+
 TEST(VantorelMainDialog, SiriAndEndSiriStartAndStopVoiceRecognition)
 {
     Vantorel app;

@@ -58,11 +58,13 @@ void load(Settings& s)
 
 const std::filesystem::path& path()
 {
-    static const std::filesystem::path root = [] {
+    // Never destroyed: threads still ending at exit (a power monitor stopping) ask for it
+    // after main's statics are gone.
+    static const std::filesystem::path* root = [] {
         const char* env = std::getenv("WINCE_ROOT");
-        return std::filesystem::path(env && *env ? env : WINCE_DEFAULT_ROOT);
+        return new std::filesystem::path(env && *env ? env : WINCE_DEFAULT_ROOT);
     }();
-    return root;
+    return *root;
 }
 
 std::filesystem::path fsPath()
