@@ -6,9 +6,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +105,8 @@ test_root::DeviceRoot layOut(const Program& program, const Device& device)
     return root;
 }
 
+const char* const kStderrFile = "console.stderr";
+
 std::string describe(const std::vector<std::string>& args)
 {
     std::string text;
@@ -149,8 +153,14 @@ void Console::launch()
     std::ostringstream scaleText;
     scaleText << m_device.timeScale;
     std::string scale = scaleText.str();
+    std::string errorFile = (m_root.path() / kStderrFile).string();
     m_pid = fork();
     if (m_pid == 0) {
+        if (m_device.captureStderr) {
+            int fd = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
+                _exit(126);
+        }
         m_root.useForThisProcess();
         setenv("WINCE_AUTOMATION", socket.c_str(), 1);
         if (m_device.timeScale > 0)
@@ -166,6 +176,14 @@ Console::~Console()
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
+}
+
+std::string Console::stderrText() const
+{
+    std::ifstream in(m_root.path() / kStderrFile, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::vector<Json> Console::must(const std::vector<std::string>& args) const

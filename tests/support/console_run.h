@@ -51,6 +51,8 @@ struct Device {
     // registry.reg values set before the program starts: {key, name, data as REGEDIT4
     // writes it ("\"text\"", "dword:00000001")}.
     std::vector<std::array<std::string, 3>> registryValues;
+    // The program's stderr goes to a file in the root (stderrText) instead of the test's.
+    bool captureStderr = false;
 };
 
 // Polls `done` every 20 ms until it holds or `timeoutMs` pass.
@@ -161,6 +163,8 @@ public:
     int waitExit(int timeoutMs = 30000);
 
     const std::filesystem::path& root() const { return m_root.path(); }
+    // What the program wrote to stderr, when the device captures it.
+    std::string stderrText() const;
 
 private:
     void launch();
