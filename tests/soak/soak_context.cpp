@@ -1,5 +1,7 @@
 #include "soak_context.h"
 
+#include <algorithm>
+
 #include "soak_world.h"
 
 namespace soak {
@@ -52,6 +54,18 @@ void SoakContext::fail(std::string what, std::string detail)
 {
     if (!failure)
         failure = Failure { std::move(what), std::move(detail) };
+}
+
+void SoakContext::called(const std::string& entry)
+{
+    constexpr size_t kRecent = 12;
+    calledEntries.insert(entry);
+    auto seen = std::find(recentEntries.begin(), recentEntries.end(), entry);
+    if (seen != recentEntries.end())
+        recentEntries.erase(seen);
+    recentEntries.push_back(entry);
+    if (recentEntries.size() > kRecent)
+        recentEntries.pop_front();
 }
 
 void SoakContext::note(const std::string& text)

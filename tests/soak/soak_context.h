@@ -3,6 +3,7 @@
 // program, the library calls the program makes, the calls held now).
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,6 +42,9 @@ struct SoakContext {
     // Entry points (without KAVREN_) the program has called: what holds and scripted
     // results are chosen from.
     std::set<std::string> calledEntries;
+    // The last few distinct entry points called, the latest last: what the program is
+    // likely to call again soon.
+    std::deque<std::string> recentEntries;
     // Entry points held now, and the journal's last sequence number when the first was.
     std::set<std::string> held;
     unsigned long holdMark = 0;
@@ -56,6 +60,7 @@ struct SoakContext {
     Result kavren(const std::string& kind, const std::vector<std::string>& words);
     void fail(std::string what, std::string detail = {});
     void note(const std::string& text);
+    void called(const std::string& entry);
     bool skipping(Skip skip) const { return options.skipping(skip); }
 };
 

@@ -18,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 // long, between which the driver sees whether a held call blocks a window's thread.
 constexpr int kProbeMs = 300;
 constexpr int kSliceMs = 3000;
+// The longest wait for a fired callback to be delivered: a callback blocked otherwise
+// (in a held call) is left to itself.
+constexpr auto kDeliveryWait = std::chrono::milliseconds(1500);
 // Between looks at what only time brings (the program's exit).
 constexpr auto kPoll = std::chrono::milliseconds(50);
 
@@ -226,6 +229,8 @@ void SoakRun::act(const Screen& screen)
     switch (static_cast<Kind>(m_context.random.weighted(weights))) {
     case Tap:
         m_user.tap(*target, controls);
+        if (box)
+            awaitLibraryThread(target->thread);
         break;
     case Type:
         m_user.type(*target, controls);
@@ -238,14 +243,19 @@ void SoakRun::act(const Screen& screen)
         m_closeTried = true;
         break;
     case Answer:
-        m_user.answerBox();
+        awaitLibraryThread(m_user.answerBox());
         break;
     case BoxClose:
         m_user.tapCloseBox(*target);
+        awaitLibraryThread(target->thread);
         break;
-    case Fire:
-        m_world.fire();
+    case Fire: {
+        unsigned long mark = m_context.journalSeen;
+        std::string kind = m_world.fire();
+        if (!kind.empty())
+            awaitDelivery(kind, mark);
         break;
+    }
     case Script:
         m_world.script();
         break;
@@ -279,6 +289,66 @@ void SoakRun::act(const Screen& screen)
     case Media:
         m_world.media();
         break;
+    }
+}
+
+void SoakRun::awaitDelivery(const std::string& kind, unsigned long mark)
+{
+    // Callbacks handed to a call are there once the library accepted the fire; the others
+    // only when the program registered one.
+    if (kind != "discovery" && kind != "listing") {
+        bool registered = false;
+        for (const auto& line : m_channel->kavren({ "state" }))
+            registered = registered || line == "callback " + kind;
+        if (!registered)
+            return;
+    }
+    auto deadline = Clock::now() + kDeliveryWait;
+    for (;;) {
+        std::optional<Screen> screen = Screen::read(*m_channel);
+        if (!screen)
+            return;
+        std::set<long long> inBox;
+        for (const auto& w : screen->windows())
+            if (w.box && w.visible)
+                inBox.insert(w.thread);
+        std::optional<JournalLine> delivery;
+        for (const auto& text : m_channel->kavren({ "journal", "since", std::to_string(mark) }))
+            if (std::optional<JournalLine> line = parseJournalLine(text); line && line->callback && line->name == kind)
+                delivery = line;
+        if (delivery) {
+            m_callbackThreads[kind] = delivery->thread;
+            if (delivery->finished || inBox.count(delivery->thread))
+                return;
+        } else if (auto known = m_callbackThreads.find(kind); known != m_callbackThreads.end() && inBox.count(known->second)) {
+            return; // queued behind a box on its thread
+        }
+        if (Clock::now() > deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void SoakRun::awaitLibraryThread(long long thread)
+{
+    auto last = m_lastCallback.find(thread);
+    if (last == m_lastCallback.end())
+        return; // not a library thread, or one that never called back
+    auto deadline = Clock::now() + kDeliveryWait;
+    for (;;) {
+        std::optional<Screen> screen = Screen::read(*m_channel);
+        if (!screen)
+            return;
+        bool inBox = false;
+        for (const auto& w : screen->windows())
+            inBox = inBox || (w.box && w.visible && w.thread == thread);
+        std::optional<JournalLine> latest;
+        for (const auto& text : m_channel->kavren({ "journal", "since", std::to_string(last->second > 0 ? last->second - 1 : 0) }))
+            if (std::optional<JournalLine> line = parseJournalLine(text); line && line->callback && line->thread == thread)
+                latest = line;
+        if (inBox || !latest || latest->finished || Clock::now() > deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
@@ -375,6 +445,7 @@ void SoakRun::readJournal()
             continue;
         m_context.journalSeen = std::max(m_context.journalSeen, line->sequence);
         if (line->callback) {
+            m_lastCallback[line->thread] = line->sequence;
             // What the library hands the program is the world's; a finished discovery's
             // record names no device.
             bool noDevice = line->name == "discovery" && line->arguments.rfind("finished=0,", 0) != 0;
@@ -383,7 +454,7 @@ void SoakRun::readJournal()
                     m_context.knownAddresses.insert(address);
             continue;
         }
-        m_context.calledEntries.insert(line->name);
+        m_context.called(line->name);
         for (const auto& address : addressesIn(line->arguments)) {
             if (m_context.knownAddresses.count(address))
                 continue;
@@ -404,6 +475,7 @@ void SoakRun::closeDown()
 {
     if (!m_context.held.empty())
         releaseAll("the run is over: nothing is held while the program closes");
+    m_world.endMedia();
     auto deadline = Clock::now() + std::chrono::milliseconds(3 * kBoundMs);
     std::string lastTarget;
     while (!m_context.failure) {

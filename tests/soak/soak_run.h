@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -39,6 +40,12 @@ private:
     // The screen after an action, checked: the front window enabled, pages that close.
     std::optional<Screen> observe();
     void act(const Screen& screen);
+    // After a fired callback: its delivery, until it has returned or waits in a box (or
+    // waits behind one), so that what comes of it shows before the next choice.
+    void awaitDelivery(const std::string& kind, unsigned long mark);
+    // After a box on a library thread went: that thread, until its callback has returned
+    // or waits in a box again.
+    void awaitLibraryThread(long long thread);
     // The program idle within the bound; a call held on a window's thread is released.
     void settle();
     bool idle(int timeoutMs);
@@ -65,6 +72,10 @@ private:
     std::unique_ptr<console_run::Console> m_console;
     std::vector<int> m_templates;
     std::set<int> m_reached;
+    // The library thread each kind of callback came on.
+    std::map<std::string, long long> m_callbackThreads;
+    // The last callback seen on each library thread (its journal number).
+    std::map<long long, unsigned long> m_lastCallback;
     std::string m_lastTarget;
     unsigned m_targetTurns = 0;
     bool m_closeTried = false;

@@ -10,9 +10,10 @@ namespace {
 
 // A failed close tap counts once the program has settled after it: this many, over
 // longer than the program's own longest wait, and no tap closes the window. Told to step
-// around such a window, the driver gives up on taps sooner.
+// around such a window, the driver gives up on taps after a number of them alone, so
+// that its choices do not hang on the clock.
 constexpr int kCloseTaps = 3;
-constexpr auto kSkippedCloseWait = std::chrono::seconds(5);
+constexpr int kSkippedCloseTaps = 8;
 
 size_t characters(const std::string& utf8)
 {
@@ -114,17 +115,18 @@ void UserActions::select(const TopWindow& target, const std::vector<Control>& co
         "choose line " + std::to_string(index) + " of " + std::to_string(c->id) + " in " + describe(target));
 }
 
-void UserActions::answerBox()
+long long UserActions::answerBox()
 {
     Result open = m_context.channel->run({ "boxes" });
     if (!open.ok || open.lines.empty())
-        return;
+        return 0;
     // Mostly the topmost, the one a person sees.
     size_t at = m_context.random.chance(70) ? 0 : m_context.random.below(open.lines.size());
     const Json& box = open.lines[at];
     std::string button = m_context.random.pick(boxButtons(box["style"].asInt()));
-    m_context.command("answer", { "answer", box["box"].asString(), button },
+    Result answered = m_context.command("answer", { "answer", box["box"].asString(), button },
         "answer " + shown(box["text"].asString()) + " (" + shown(box["caption"].asString()) + ") with " + button);
+    return answered.ok ? box["thread"].asInt() : 0;
 }
 
 void UserActions::tapCloseBox(const TopWindow& box)
@@ -134,9 +136,9 @@ void UserActions::tapCloseBox(const TopWindow& box)
 
 bool UserActions::exhausted(const CloseTaps& taps, std::chrono::steady_clock::time_point now) const
 {
-    auto wait = m_context.skipping(Skip::TapClose) ? std::chrono::duration_cast<std::chrono::milliseconds>(kSkippedCloseWait)
-                                                   : std::chrono::milliseconds(kBoundMs);
-    return taps.count >= kCloseTaps && now - taps.first >= wait;
+    if (m_context.skipping(Skip::TapClose))
+        return taps.count >= kSkippedCloseTaps;
+    return taps.count >= kCloseTaps && now - taps.first >= std::chrono::milliseconds(kBoundMs);
 }
 
 void UserActions::close(const TopWindow& target)

@@ -28,8 +28,9 @@ public:
     void tap(const TopWindow& target, const std::vector<Control>& controls);
     void type(const TopWindow& target, const std::vector<Control>& controls);
     void select(const TopWindow& target, const std::vector<Control>& controls);
-    // One of the open message boxes, with one of its buttons.
-    void answerBox();
+    // One of the open message boxes, with one of its buttons; the thread the box ran on
+    // (0 when none was answered).
+    long long answerBox();
     void tapCloseBox(const TopWindow& box);
     // The caption's OK, or its close box when the window has no OK.
     void close(const TopWindow& target);

@@ -54,12 +54,17 @@ std::string WorldActions::calledEntry()
 {
     if (m_context.calledEntries.empty() || m_context.random.chance(10))
         return m_context.random.pick(kFirstCalls);
+    // Half the time one called lately: the page in front is likely to call it again.
+    if (m_context.random.chance(55)) {
+        const auto& recent = m_context.recentEntries;
+        return recent[m_context.random.below(recent.size())];
+    }
     auto it = m_context.calledEntries.begin();
     std::advance(it, static_cast<long>(m_context.random.below(m_context.calledEntries.size())));
     return *it;
 }
 
-void WorldActions::fire()
+std::string WorldActions::fire()
 {
     RandomSource& r = m_context.random;
     std::vector<std::string> words { "fire" };
@@ -67,7 +72,7 @@ void WorldActions::fire()
     case 0: { // connect CONNECTED ADDR|null CODE; hands-free and audio most, which open pages
         long long connected = r.chance(90) ? (r.chance(70) ? 1 : 0) : hostileNumber(r);
         long long code = r.chance(85) ? r.pick(std::vector<long long> { 1, 1, 1, 2, 2, 3, 4, 5, 6, 7 }) : hostileNumber(r);
-        words.insert(words.end(), { "connect", number(connected), r.chance(85) ? address() : "null", number(code) });
+        words.insert(words.end(), { "connect", number(connected), r.chance(70) ? address() : "null", number(code) });
         break;
     }
     case 1: // pair SUCCEEDED ADDR|null
@@ -140,7 +145,8 @@ void WorldActions::fire()
         words.insert(words.end(), { "phone-support", number(r.chance(85) ? r.between(0, 1) : hostileNumber(r)) });
         break;
     }
-    m_context.kavren("fire", words);
+    Result fired = m_context.kavren("fire", words);
+    return fired.ok ? words[1] : std::string();
 }
 
 void WorldActions::givesEmptyRecords(const std::string& entry)
@@ -451,6 +457,13 @@ void WorldActions::media()
     Result started = m_context.command("media", { "peer", "media", "start", title, "0", "0", "200", "120" });
     if (started.ok)
         m_players.insert(title);
+}
+
+void WorldActions::endMedia()
+{
+    for (const auto& title : m_players)
+        m_context.command("media", { "peer", "media", "stop", title }, "(driver) the run is over");
+    m_players.clear();
 }
 
 } // namespace soak
