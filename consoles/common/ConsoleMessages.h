@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
-// Registered with RegisterWindowMessageW; wParam the hands-free event, lParam its parameter.
+// Registered with RegisterWindowMessageW; wParam a hands-free event. Every program on the
+// device may post it, so its lParam is never read: the consoles take from it only the
+// events that need no parameter (HfEventNeedsParam), and post nothing of their own with it.
 #define WM_ZUROUTMSG_DIALERSTATE_NAME u"WM_ZUROUTMSG_DIALERSTATE"
 
 // wParam a PIM status, lParam 0; posted by a contacts or call-log page's PIM callback.
@@ -19,7 +21,8 @@ static_assert(WM_CONTACTS_EVENT == 0x814D && WM_CALLLOG_EVENT == 0x814E);
 #define WM_KAVREN_PAIR (WM_APP + 0x151)
 #define WM_KAVREN_FOUND (WM_APP + 0x152)
 
-// The device-maker edition's phone page: a hands-free event as its callback copied it;
-// wParam the event, lParam null or a HFEVENT_PARAM block (LibraryEvents.h), freed by the
-// receiver. Private: WM_ZUROUTMSG_DIALERSTATE is for other programs and carries no block.
+// A hands-free event as the library's callback copied it, to the full edition's main
+// dialog (which hands it to its open hands-free dialog) or the device-maker edition's
+// phone page; wParam the event, lParam null or a HFEVENT_PARAM block (LibraryEvents.h),
+// freed by the receiver.
 #define WM_KAVREN_HFEVENT (WM_APP + 0x158)

@@ -87,6 +87,21 @@ HFEVENT_PARAM* CopyHfEventParam(UINT event, LPARAM param)
     }
 }
 
+BOOL HfEventNeedsParam(UINT event)
+{
+    switch (event) {
+    case KAVREN_HFP_EV_NUMBER_A_IND:
+    case KAVREN_HFP_EV_NUMBER_B_IND:
+    case KAVREN_HFP_EV_SIGNAL_IND:
+    case KAVREN_HFP_EV_BATTERY_IND:
+    case KAVREN_HFP_EV_TEXT_IND:
+    case KAVREN_HFP_EV_NEW_CALL_IND:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 int ConnectEventCallback(BOOL connected, BYTE* addr, short code)
 {
     auto* event = newBlock<KAVREN_CONNECT_EVENT>();

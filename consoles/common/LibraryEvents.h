@@ -45,6 +45,11 @@ struct HFEVENT_PARAM {
 // Null, or the copy described above. The block is the caller's to free().
 HFEVENT_PARAM* CopyHfEventParam(UINT event, LPARAM param);
 
+// TRUE for the events whose meaning is in their parameter (numbers, texts, levels). Any
+// program may post the registered WM_ZUROUTMSG_DIALERSTATE with any lParam, so these are
+// taken only from the library's own copy (WM_KAVREN_HFEVENT), never from that message.
+BOOL HfEventNeedsParam(UINT event);
+
 // The window the callbacks post to. The main window publishes it once it exists and
 // withdraws it when its destruction begins; posts happen under the same lock, so after
 // Withdraw nothing new reaches the window.

@@ -32,3 +32,11 @@ BOOL CPostTarget::Post(UINT message, WPARAM wParam, LPARAM lParam)
     LeaveCriticalSection(&m_lock);
     return posted;
 }
+
+BOOL CPostTarget::PostTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    EnterCriticalSection(&m_lock);
+    BOOL posted = hWnd && m_hWnd == hWnd ? PostMessageW(m_hWnd, message, wParam, lParam) : FALSE;
+    LeaveCriticalSection(&m_lock);
+    return posted;
+}

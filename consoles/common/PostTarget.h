@@ -18,6 +18,8 @@ public:
     void Withdraw(HWND hWnd);
     // FALSE when no window is published or the post failed.
     BOOL Post(UINT message, WPARAM wParam, LPARAM lParam);
+    // The same, only while hWnd is the published window.
+    BOOL PostTo(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     CRITICAL_SECTION m_lock;

@@ -17,16 +17,6 @@
 
 CCalllog* g_pCalllogDlg = nullptr;
 
-namespace {
-
-// The number an event carries (lParam: the callback's copy of the parameter).
-CString EventNumber(LPARAM lParam)
-{
-    return HfEventNumber(reinterpret_cast<const HFEVENT_PARAM*>(lParam));
-}
-
-} // namespace
-
 IMPLEMENT_DYNAMIC(HandFree, CDialog)
 
 BEGIN_MESSAGE_MAP(HandFree, CDialog)
@@ -244,9 +234,18 @@ void HandFree::ShowStatus(LPCWSTR text)
     m_status.AddString(text);
 }
 
-LRESULT HandFree::OnDialerState(WPARAM wParam, LPARAM lParam)
+LRESULT HandFree::OnDialerState(WPARAM wParam, LPARAM)
 {
-    switch (static_cast<UINT>(wParam)) {
+    // Another program's post: lParam is not ours to read.
+    UINT event = static_cast<UINT>(wParam);
+    if (!HfEventNeedsParam(event))
+        OnHfEvent(event, nullptr);
+    return 1;
+}
+
+void HandFree::OnHfEvent(UINT event, const HFEVENT_PARAM* param)
+{
+    switch (event) {
     case KAVREN_HFP_EV_AUDIO_CONN_ESTABLISHED_IND:
         NKDbgPrintfW(u"[Pellin]Sco Conn\r\n");
         waveOutMessage(nullptr, WODM_BT_SCO_ON, 0, 0);
@@ -270,7 +269,7 @@ LRESULT HandFree::OnDialerState(WPARAM wParam, LPARAM lParam)
     case KAVREN_HFP_EV_NUMBER_A_IND:
     case KAVREN_HFP_EV_NUMBER_B_IND:
         // The keypad string stays: the next key goes on from what the keypad typed.
-        m_edit.SetWindowText(EventNumber(lParam));
+        m_edit.SetWindowText(HfEventNumber(param));
         break;
     case KAVREN_HFP_EV_ROAMING_IND:
         ShowStatus(u"Roaming...");
@@ -283,7 +282,7 @@ LRESULT HandFree::OnDialerState(WPARAM wParam, LPARAM lParam)
         break;
     case KAVREN_HFP_EV_NEW_CALL_IND: {
         CString line;
-        line.Format(u"NewCall %s", static_cast<LPCWSTR>(EventNumber(lParam)));
+        line.Format(u"NewCall %s", static_cast<LPCWSTR>(HfEventNumber(param)));
         ShowStatus(line);
         break;
     }
@@ -296,5 +295,4 @@ LRESULT HandFree::OnDialerState(WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return 1;
 }

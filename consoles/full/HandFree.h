@@ -8,6 +8,7 @@
 #include "resource.h"
 
 class CCalllog;
+struct HFEVENT_PARAM;
 
 class HandFree : public CDialog {
     DECLARE_DYNAMIC(HandFree)
@@ -19,6 +20,10 @@ public:
     enum { IDD = IDD_HANDFREE };
 
     BYTE* m_pAddr;
+
+    // A hands-free event: the library's, with its copied parameter (the caller keeps the
+    // block), or another program's, with none.
+    void OnHfEvent(UINT event, const HFEVENT_PARAM* param);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

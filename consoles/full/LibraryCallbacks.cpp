@@ -11,15 +11,13 @@ int DeviceFoundCallback(BOOL finished, KAVREN_DEVICE_INFO info)
 
 int HfEventCallback(UINT event, LPARAM param)
 {
-    if (!WM_ZUROUTMSG_DIALERSTATE)
-        return 0; // the message could not be registered: nobody would take the event
     // The library's parameter may die when this returns: the dialog reads the copy.
     HFEVENT_PARAM* copy = CopyHfEventParam(event, param);
     bool textEvent = event == KAVREN_HFP_EV_NUMBER_A_IND || event == KAVREN_HFP_EV_NUMBER_B_IND
         || event == KAVREN_HFP_EV_TEXT_IND || event == KAVREN_HFP_EV_NEW_CALL_IND;
     if (!copy && textEvent)
         return 0; // out of memory: the event is lost rather than posted without its text
-    BOOL posted = CEventWindow::Post(WM_ZUROUTMSG_DIALERSTATE, event, reinterpret_cast<LPARAM>(copy));
+    BOOL posted = CEventWindow::Post(WM_KAVREN_HFEVENT, event, reinterpret_cast<LPARAM>(copy));
     if (!posted)
         std::free(copy);
     return posted;

@@ -41,6 +41,7 @@ BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
     ON_MESSAGE(WM_KAVREN_CONNECT, OnKavrenConnect)
     ON_MESSAGE(WM_KAVREN_PAIR, OnKavrenPair)
     ON_MESSAGE(WM_KAVREN_FOUND, OnKavrenFound)
+    ON_MESSAGE(WM_KAVREN_HFEVENT, OnKavrenHfEvent)
 END_MESSAGE_MAP()
 
 const BYTE CMainDlg::s_waitLineMarker = 0;
@@ -118,7 +119,7 @@ void CMainDlg::OnDestroy()
     CEventWindow::Withdraw();
     StopPowerMonitor();
     DiscardEvents(WM_KAVREN_CONNECT, WM_KAVREN_FOUND);
-    DiscardEvents(WM_ZUROUTMSG_DIALERSTATE, WM_ZUROUTMSG_DIALERSTATE);
+    DiscardEvents(WM_KAVREN_HFEVENT, WM_KAVREN_HFEVENT);
     {
         // Whoever started the stack, it stops before the library is freed.
         CStackLock stack;
@@ -236,7 +237,8 @@ void CMainDlg::OnDail()
 
 void CMainDlg::OnA2DP()
 {
-    if (!m_pCurAddr)
+    // An audio connection event without an address leaves no device to connect.
+    if (!HasCurrentDevice())
         return;
     // Read as one byte, as the library's callers do.
     auto connected = [this](short service) {

@@ -7,7 +7,9 @@
 
 #include "resource.h"
 
+class HandFree;
 class PhoneBook;
+struct HFEVENT_PARAM;
 
 class CMainDlg : public CDialog {
 public:
@@ -30,7 +32,7 @@ protected:
     HICON m_hIcon;
     CListBox m_list;
     // The open hands-free dialog, while its DoModal runs.
-    CDialog* m_pHandFreeDlg;
+    HandFree* m_pHandFreeDlg;
     // Devices the running or last search listed; where the next one goes in the list.
     int m_nFoundCount;
     // The current device (all zeros: none yet); the sub-dialogs get this pointer.
@@ -65,6 +67,7 @@ protected:
     afx_msg LRESULT OnKavrenConnect(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnKavrenPair(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnKavrenFound(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnKavrenHfEvent(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 
@@ -82,6 +85,9 @@ private:
     void DiscardEvents(UINT first, UINT last);
     // The hands-free dialog on the current device, modal; m_pHandFreeDlg names it meanwhile.
     void RunHandFreeDialog();
+    // A hands-free event: the library's, with its copied parameter, or another program's,
+    // with none. The open hands-free dialog takes every one.
+    void OnHfEvent(UINT event, const HFEVENT_PARAM* param);
 };
 
 // The contacts dialog while the PhoneBook button has it open, else null.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "HandFree.h"
 #include "KavrenLoader.h"
 #include "KavrenText.h"
 #include "LibraryCallbacks.h"
@@ -173,18 +174,33 @@ void CMainDlg::OnDeviceFound(BOOL bFinished, const KAVREN_DEVICE_INFO& info)
     ++m_nFoundCount;
 }
 
-LRESULT CMainDlg::OnDialerState(WPARAM wParam, LPARAM lParam)
+LRESULT CMainDlg::OnKavrenHfEvent(WPARAM wParam, LPARAM lParam)
 {
     auto param = TakeEventBlock<HFEVENT_PARAM>(lParam);
-    // The open hands-free dialog takes every event; it reads the parameter while it
-    // handles the message and keeps no pointer to it. While it is being made or closed,
-    // an event opens no second one.
+    OnHfEvent(static_cast<UINT>(wParam), param.get());
+    return 1;
+}
+
+LRESULT CMainDlg::OnDialerState(WPARAM wParam, LPARAM)
+{
+    // Another program's post: lParam is not ours to read. While a hands-free dialog is
+    // open the message is that dialog's, which receives its own.
+    UINT event = static_cast<UINT>(wParam);
+    if (!m_pHandFreeDlg && !HfEventNeedsParam(event))
+        OnHfEvent(event, nullptr);
+    return 1;
+}
+
+void CMainDlg::OnHfEvent(UINT event, const HFEVENT_PARAM* param)
+{
+    // The open hands-free dialog takes every event and keeps no pointer to the parameter.
+    // While it is being made or closed, an event opens no second one.
     if (m_pHandFreeDlg) {
         if (::IsWindow(m_pHandFreeDlg->GetSafeHwnd()))
-            ::SendMessageW(m_pHandFreeDlg->GetSafeHwnd(), WM_ZUROUTMSG_DIALERSTATE, wParam, lParam);
-        return 1;
+            m_pHandFreeDlg->OnHfEvent(event, param);
+        return;
     }
-    switch (static_cast<UINT>(wParam)) {
+    switch (event) {
     case KAVREN_HFP_EV_DIALING_IND:
     case KAVREN_HFP_EV_INCOMING_IND:
         // A call begins: the telephone opens, and this handler waits until it closes.
@@ -202,7 +218,7 @@ LRESULT CMainDlg::OnDialerState(WPARAM wParam, LPARAM lParam)
         if (!param)
             break;
         WCHAR line[20] = {};
-        LPCWSTR format = wParam == KAVREN_HFP_EV_SIGNAL_IND ? u"Sngl(%d)" : u"Battch(%d)";
+        LPCWSTR format = event == KAVREN_HFP_EV_SIGNAL_IND ? u"Sngl(%d)" : u"Battch(%d)";
         _snwprintf(line, 20, format, static_cast<unsigned char>(param->text[0]));
         line[19] = 0;
         m_list.AddString(line);
@@ -217,5 +233,4 @@ LRESULT CMainDlg::OnDialerState(WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    return 1;
 }

@@ -31,10 +31,26 @@ END_MESSAGE_MAP()
 
 namespace {
 
-// The open file-transfer page, for the callbacks and the transfer threads.
-CPostTarget s_openPage;
+// How long closing the page asks a running transfer to stop; a library that ignores the
+// cancel leaves the transfer to end on its own, with no page to report to.
+const DWORD kCancelWaitMs = 5000;
+const DWORD kCancelRetryMs = 100;
+
+// The open file-transfer page, for the callbacks and the transfer threads. Never
+// destroyed, like the status below: a library thread or a transfer that outlived its page
+// may still report while the exit handlers run.
+CPostTarget& OpenPage()
+{
+    static CPostTarget* page = new CPostTarget;
+    return *page;
+}
+
 // The status of the running transfer, shared by all transfers.
-CTransferProgress s_progress;
+CTransferProgress& Progress()
+{
+    static CTransferProgress* progress = new CTransferProgress;
+    return *progress;
+}
 
 // The library's default folder: 256 units, terminated whatever the library wrote.
 std::u16string DefaultPath()
@@ -46,16 +62,19 @@ std::u16string DefaultPath()
     return path;
 }
 
-// One transfer: what the thread hands the library. Owned by the thread once it runs.
+// One transfer: what the thread hands the library, and the page that started it. Owned
+// by the thread once it runs.
 struct TransferJob {
     BOOL bFolder;
     std::u16string remote;
     std::u16string local;
+    HWND hPage;
 };
 
-void PostEnded(BOOL bUpload, int result)
+// Only the page that started the transfer hears of its end; a later page has its own.
+void PostEnded(const TransferJob& job, BOOL bUpload, int result)
 {
-    s_openPage.Post(WM_FTP_TRANSFER_ENDED, bUpload, result);
+    OpenPage().PostTo(job.hPage, WM_FTP_TRANSFER_ENDED, bUpload, result);
 }
 
 } // namespace
@@ -68,7 +87,7 @@ int RemoteFileItemCallback(KAVREN_FTP_ITEM* item)
     if (event) {
         event->bFolder = (item->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         std::memcpy(event->name, item->cFileName, sizeof(event->name) - sizeof(WCHAR));
-        if (!s_openPage.Post(WM_FTP_ITEM, 0, reinterpret_cast<LPARAM>(event)))
+        if (!OpenPage().Post(WM_FTP_ITEM, 0, reinterpret_cast<LPARAM>(event)))
             std::free(event);
     }
     // The library allocated the item with the C runtime.
@@ -78,9 +97,9 @@ int RemoteFileItemCallback(KAVREN_FTP_ITEM* item)
 
 void TransferStatusCallback(int first, int last, int /*reserved*/, int total, int chunk)
 {
-    int position = s_progress.Report(first, last, total, chunk);
+    int position = Progress().Report(first, last, total, chunk);
     if (position != CTransferProgress::kNoPosition)
-        s_openPage.Post(WM_FTP_PROGRESS, static_cast<WPARAM>(position), 0);
+        OpenPage().Post(WM_FTP_PROGRESS, static_cast<WPARAM>(position), 0);
 }
 
 DWORD WINAPI DownloadThread(LPVOID param)
@@ -89,7 +108,7 @@ DWORD WINAPI DownloadThread(LPVOID param)
     auto download = job->bFolder ? theKavren.KAVREN_FTPDownLoadDir : theKavren.KAVREN_FTPDownLoadFile;
     // An unbound entry point fails like a failed transfer.
     int result = download ? download(job->remote.c_str(), job->local.c_str()) : KAVREN_ERROR;
-    PostEnded(FALSE, result);
+    PostEnded(*job, FALSE, result);
     return 0;
 }
 
@@ -98,7 +117,7 @@ DWORD WINAPI UploadThread(LPVOID param)
     std::unique_ptr<TransferJob> job(static_cast<TransferJob*>(param));
     auto upload = job->bFolder ? theKavren.KAVREN_FTPPutDir : theKavren.KAVREN_FTPPutFile;
     int result = upload ? upload(job->local.c_str(), job->remote.c_str()) : KAVREN_ERROR;
-    PostEnded(TRUE, result);
+    PostEnded(*job, TRUE, result);
     return 0;
 }
 
@@ -117,7 +136,7 @@ BOOL FTP::OnInitDialog()
     m_progress.ShowWindow(SW_HIDE);
     m_bLocalMode = TRUE;
     EnableButtons();
-    s_openPage.Publish(m_hWnd);
+    OpenPage().Publish(m_hWnd);
     return TRUE;
 }
 
@@ -312,14 +331,17 @@ LRESULT FTP::OnTransferEnded(WPARAM wParam, LPARAM lParam)
 
 void FTP::OnDestroy()
 {
-    // Nothing reaches this window any more; a running transfer is cancelled and waited for.
-    s_openPage.Withdraw(m_hWnd);
+    // Nothing reaches this window any more; a running transfer is cancelled and waited for,
+    // for a while. The transfer's thread keeps nothing of the page.
+    OpenPage().Withdraw(m_hWnd);
     if (m_hTransfer) {
         // A cancel that comes before the library has begun the transfer is asked again.
+        DWORD started = GetTickCount();
         do {
             if (theKavren.KAVREN_FTPCancelTransfer)
                 theKavren.KAVREN_FTPCancelTransfer();
-        } while (WaitForSingleObject(m_hTransfer, 100) == WAIT_TIMEOUT);
+        } while (WaitForSingleObject(m_hTransfer, kCancelRetryMs) == WAIT_TIMEOUT
+                 && GetTickCount() - started < kCancelWaitMs);
         CloseHandle(m_hTransfer);
         m_hTransfer = nullptr;
     }
@@ -382,7 +404,7 @@ void FTP::EnableItem(int nID, BOOL bEnable)
 
 BOOL FTP::StartTransfer(BOOL bUpload, BOOL bFolder, const std::u16string& remote, const std::u16string& local)
 {
-    auto* job = new TransferJob { bFolder, remote, local };
+    auto* job = new TransferJob { bFolder, remote, local, m_hWnd };
     m_progress.ShowWindow(SW_SHOW);
     m_hTransfer = CreateThread(nullptr, 0, bUpload ? UploadThread : DownloadThread, job, 0, nullptr);
     if (!m_hTransfer) {

@@ -217,8 +217,10 @@ LRESULT Handfree::OnKavrenHfEvent(WPARAM wParam, LPARAM lParam)
 
 LRESULT Handfree::OnDialerState(WPARAM wParam, LPARAM)
 {
-    // Any program may post this message: only the call states are taken from it, and
-    // lParam is never read as a pointer.
-    ShowCallState(static_cast<UINT>(wParam));
+    // Another program's post: lParam is not ours to read, so only the call states are
+    // taken from it.
+    UINT event = static_cast<UINT>(wParam);
+    if (!HfEventNeedsParam(event))
+        ShowCallState(event);
     return 1;
 }

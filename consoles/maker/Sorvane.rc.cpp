@@ -13,6 +13,8 @@ namespace res = wince::res;
 constexpr DWORD kPageStyle = DS_SETFONT | WS_POPUP | WS_CAPTION;
 constexpr DWORD kMainExStyle = WS_EX_CAPTIONOKBTN | WS_EX_APPWINDOW;
 constexpr DWORD kPageExStyle = WS_EX_CAPTIONOKBTN;
+// The settings page's OK does nothing: its caption carries the close box (Cancel) instead.
+constexpr DWORD kSettingStyle = kPageStyle | WS_SYSMENU;
 constexpr DWORD kDeviceListStyle = LBS_NOTIFY | WS_VSCROLL | LBS_NOINTEGRALHEIGHT;
 
 const res::DialogItem kMainDialogItems[] = {
@@ -167,7 +169,7 @@ const res::Dialog kDialogs[] = {
       kMainDialogItems, std::size(kMainDialogItems) },
     { IDD_SORVANE_DIALOG_WIDE, u"Sorvane", 0, 0, 210, 129, kPageStyle, kMainExStyle, u"MS Shell Dlg", 8,
       kMainDialogWideItems, std::size(kMainDialogWideItems) },
-    { IDD_SETTING, u"Setting", 0, 0, 184, 100, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kSettingItems,
+    { IDD_SETTING, u"Setting", 0, 0, 184, 100, kSettingStyle, 0, u"MS Shell Dlg", 8, kSettingItems,
       std::size(kSettingItems) },
     { IDD_A2DP, u"A2DP", 0, 0, 210, 111, kPageStyle, kPageExStyle, u"MS Shell Dlg", 8, kA2dpItems,
       std::size(kA2dpItems) },

@@ -135,8 +135,9 @@ void receiveByteSorrel(signed char value)
         return;
     }
     g_sorrelFrameIndex = n;
-    // Bytes are compared unsigned here: a payload byte from 0x80 up is no binary reply.
-    const BYTE first = g_sorrelFrame[0];
+    // The firmware's bytes are signed: a payload byte from 0x80 up is below '0', a binary
+    // reply. It is compared only, never used as an index.
+    const signed char first = static_cast<signed char>(g_sorrelFrame[0]);
     if (first >= '0' && n == SORREL_HEX_GROUP_CHARS) {
         for (int i = 0; i < GNS_FRAME_BYTES; ++i) {
             g_sorrelFrame[i] = static_cast<BYTE>(hexDigitHigh(static_cast<char>(g_sorrelFrame[2 * i]))

@@ -71,6 +71,9 @@ BOOL Comm::open(const WCHAR* portName, BOOL modemLines)
         return FALSE;
     }
     EnterCriticalSection(&m_lock);
+    // The name is stored first, also when the port is open already: later failure lines
+    // show the name asked for last.
+    os_wcsncpy(m_portName, portName, PORT_NAME_CHARS);
     if (m_handle != INVALID_HANDLE_VALUE) {
         LeaveCriticalSection(&m_lock);
         return FALSE;
@@ -78,17 +81,14 @@ BOOL Comm::open(const WCHAR* portName, BOOL modemLines)
     m_modemLines = modemLines;
     const HANDLE handle = CreateFileW(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     const DWORD error = GetLastError();
-    // The name is kept only for a port that opened, so that later lines name the open port.
-    if (handle != INVALID_HANDLE_VALUE) {
+    if (handle != INVALID_HANDLE_VALUE)
         m_handle = handle;
-        os_wcsncpy(m_portName, portName, PORT_NAME_CHARS);
-    }
+    WCHAR name[PORT_NAME_CHARS];
+    std::memcpy(name, m_portName, sizeof(name));
     LeaveCriticalSection(&m_lock);
     if (handle != INVALID_HANDLE_VALUE)
         return TRUE;
     // Logged outside the lock: the log may write to a port itself.
-    WCHAR name[PORT_NAME_CHARS];
-    os_wcsncpy(name, portName, PORT_NAME_CHARS);
     g_lastError = error;
     PLAT_LOG(LEVEL_ERROR, u"Unable to open %ls - error %d", name, static_cast<int>(error));
     return FALSE;

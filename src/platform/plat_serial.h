@@ -22,8 +22,9 @@ public:
 
     // FALSE when not open; otherwise ends a blocked waitCommEvent and closes the handle.
     virtual BOOL close();
-    // FALSE (the open port kept) when open already; otherwise opens the device for reading
-    // and writing, unshared, and keeps the name (cut to 9 characters) when that worked.
+    // Stores the name (cut to 9 characters) for the failure lines, then answers FALSE when
+    // open already (the open port kept); otherwise opens the device for reading and
+    // writing, unshared.
     virtual BOOL open(const WCHAR* portName, BOOL modemLines);
     // Line settings and time-outs; timeouts null means MAXDWORD/0/0 for reads, 10/1000 for
     // writes. A failed step is logged and closes the port.

@@ -40,7 +40,9 @@ BOOL StoragePaths::construct()
     WCHAR valueName[32] {};
     os_swprintf(valueName, 32, u"External%d", 1);
     WCHAR externalPath[MAX_PATH] {};
-    if (!getQVRegistryString(valueName, externalPath, MAX_PATH) || externalPath[0] == 0)
+    // Only a missing value gives the default; an empty one is taken as it stands, as the
+    // desktop integration and the SD-card watcher take it.
+    if (!getQVRegistryString(valueName, externalPath, MAX_PATH))
         os_wcsncpy(externalPath, u"\\Storage Card", MAX_PATH);
 
     os_wcsncpy(m_internalPath, internalPath, MAX_PATH);

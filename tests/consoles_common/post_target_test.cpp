@@ -67,6 +67,26 @@ protected:
     HWND m_second = nullptr;
 };
 
+TEST_F(PostTargetTest, PostToReachesOnlyTheNamedWindowWhileItIsPublished)
+{
+    BOOL posted = TRUE;
+    auto postTo = [&](HWND hWnd, WPARAM status) {
+        std::thread([&] { posted = m_target.PostTo(hWnd, kStatus, status, 0); }).join();
+        return posted;
+    };
+    EXPECT_FALSE(postTo(m_first, 1)) << "nothing published yet";
+    EXPECT_FALSE(postTo(nullptr, 2));
+    m_target.Publish(m_first);
+    EXPECT_TRUE(postTo(m_first, 3));
+    EXPECT_FALSE(postTo(m_second, 4));
+    EXPECT_FALSE(postTo(nullptr, 5));
+    m_target.Publish(m_second);
+    EXPECT_FALSE(postTo(m_first, 6)) << "a later window is not the one named";
+    EXPECT_TRUE(postTo(m_second, 7));
+    drainQueue();
+    EXPECT_EQ(g_seen, (std::vector<WPARAM> { 3, 7 }));
+}
+
 TEST_F(PostTargetTest, PostsOnlyWhilePublished)
 {
     EXPECT_FALSE(postFromLibraryThread(1)) << "nothing published yet";

@@ -26,7 +26,7 @@ std::vector<Received> g_received;
 LRESULT recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_KAVREN_CONNECT || message == WM_KAVREN_PAIR || message == WM_KAVREN_FOUND
-        || message == WM_ZUROUTMSG_DIALERSTATE) {
+        || message == WM_KAVREN_HFEVENT) {
         g_received.push_back({ message, wParam, lParam });
         return 0;
     }
@@ -140,7 +140,7 @@ TEST_F(CallbackTest, HandsFreeTextOutlivesTheLibrarysParameter)
     std::free(text);
     EXPECT_NE(posted, 0);
     Received r = receiveOne();
-    ASSERT_EQ(r.message, WM_ZUROUTMSG_DIALERSTATE);
+    ASSERT_EQ(r.message, static_cast<UINT>(WM_KAVREN_HFEVENT));
     EXPECT_EQ(r.wParam, 21u);
     ASSERT_NE(r.lParam, 0);
     EXPECT_STREQ(reinterpret_cast<HFEVENT_PARAM*>(r.lParam)->text, "Hello phone");

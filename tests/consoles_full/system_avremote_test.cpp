@@ -84,6 +84,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, VantorelAVOpening,
                   { "IsConnected(service=4366)", "IsConnected(service=4364)", "Connect(service=4364)" }, false }),
     [](const auto& info) { return std::string(info.param.what); });
 
+TEST(VantorelAVRemote, AnAudioLinkWithoutAnAddressLeavesNoDeviceToConnect)
+{
+    Vantorel app;
+    ASSERT_FALSE(app.waitForMainDialog().empty());
+    app.click(1000);
+    app.simOk("fire connect 1 null 2 wait");
+    app.idle();
+    ASSERT_TRUE(app.enabled(1005));
+    unsigned long mark = app.journalMark();
+    app.click(1005);
+    EXPECT_EQ(app.callsSince(mark), std::vector<std::string> {}) << "all zeros is no device";
+    EXPECT_TRUE(app.boxes().empty());
+    EXPECT_EQ(app.windowCount(kA2DPTemplate), 0u);
+    EXPECT_EQ(app.quit(), 0);
+}
+
 TEST(VantorelAVRemote, EachButtonCallsItsEntryPointOncePerPress)
 {
     Vantorel app;

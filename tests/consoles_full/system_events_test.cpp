@@ -11,15 +11,9 @@ namespace {
 using vts::Device;
 using vts::Vantorel;
 
-const char* const kPhone = "06:05:04:03:02:01";
+using vts::kPhone;
+using vts::start;
 const char* const kNameless = "11:11:11:11:11:11";
-
-void start(Vantorel& app)
-{
-    ASSERT_FALSE(app.waitForMainDialog().empty());
-    app.click(1000);
-    ASSERT_EQ(app.lineTexts(), std::vector<std::string> { "BlueTooth Start" });
-}
 
 // The device the dialog holds as current, seen through the button that uses it.
 std::string currentDevice(const Vantorel& app)

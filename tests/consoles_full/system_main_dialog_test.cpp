@@ -11,7 +11,8 @@ namespace {
 using vts::Device;
 using vts::Vantorel;
 
-const char* const kPhone = "06:05:04:03:02:01";
+using vts::kPhone;
+using vts::start;
 const char* const kSpeaker = "0A:0B:0C:0D:0E:0F";
 
 const std::set<int> kAllButtons = { 1000, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1011, 1030, 1031,
@@ -32,14 +33,6 @@ std::set<int> allBut(std::initializer_list<int> off)
     for (int id : off)
         on.erase(id);
     return on;
-}
-
-// The program with its main dialog up and the stack started.
-void start(Vantorel& app)
-{
-    ASSERT_FALSE(app.waitForMainDialog().empty());
-    app.click(1000);
-    ASSERT_EQ(app.lineTexts(), std::vector<std::string> { "BlueTooth Start" });
 }
 
 TEST(VantorelMainDialog, OpensWithItsTemplateTextsAndStates)

@@ -10,10 +10,18 @@ const console_run::Program kVantorel { "vantorel", u"\\My Flash Disk\\Vantorel",
 
 Vantorel::Vantorel(const Device& device) : console_run::Console(kVantorel, device) {}
 
-void startWithPhone(Vantorel& app)
+void start(Vantorel& app)
 {
     ASSERT_FALSE(app.waitForMainDialog().empty());
     app.click(1000);
+    ASSERT_EQ(app.lineTexts(), std::vector<std::string> { "BlueTooth Start" });
+}
+
+void startWithPhone(Vantorel& app)
+{
+    start(app);
+    if (::testing::Test::HasFatalFailure())
+        return;
     app.simOk("fire connect 1 06:05:04:03:02:01 1 wait");
     app.idle();
     ASSERT_TRUE(app.enabled(1004));

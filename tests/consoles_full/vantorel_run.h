@@ -35,6 +35,11 @@ constexpr int kDtmfTemplate = 131;
 constexpr int kPhoneBookTemplate = 132;
 constexpr int kCalllogTemplate = 135;
 
+// The scripted world's phone.
+constexpr const char* kPhone = "06:05:04:03:02:01";
+
+// The main dialog up and the stack started ("BlueTooth Start").
+void start(Vantorel& app);
 // START, then the phone's hands-free link comes up, which enables Dail and PhoneBook.
 void startWithPhone(Vantorel& app);
 // startWithPhone, then Dail: the hands-free dialog's window.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "page_helpers.h"
 
@@ -504,6 +506,46 @@ TEST(SorvaneFtpPage, ClosingDuringATransferCancelsAndWaitsForIt)
     EXPECT_EQ(app.closeWithOk(), 0);
 }
 
+TEST(SorvaneFtpPage, ALibraryThatIgnoresTheCancelHoldsTheClosingPageOnlySoLong)
+{
+    // The transfer ends later with no page to report to, or is still held when the
+    // program ends.
+    for (bool endsLater : { true, false }) {
+        SCOPED_TRACE(endsLater ? "ends later" : "held at exit");
+        Device device = transferDevice();
+        device.timeScale = 20; // the page asks for 5 platform seconds
+        Sorvane app(device);
+        std::string page = openFtp(app);
+        ASSERT_FALSE(page.empty());
+        app.clickIn(page, kGetRemote);
+        ASSERT_TRUE(listShows(app, page, { "Music", "notes.txt", "Pictures" }));
+        selectLine(app, page, "notes.txt");
+        app.simOk("hold FTPDownLoadFile");
+        app.clickIn(page, kDownLoad);
+        ASSERT_TRUE(console_run::until([&] { return app.sim("held FTPDownLoadFile") == "ok 1"; }, 10000));
+        unsigned long mark = app.journalMark();
+        app.close(page);
+        EXPECT_TRUE(app.waitForWindowGone(kFtpPage));
+        Texts names = app.callNamesSince(mark);
+        EXPECT_GE(std::count(names.begin(), names.end(), "KAVREN_FTPCancelTransfer"), 2) << "asked again while it waited";
+        EXPECT_EQ(app.sim("held FTPDownLoadFile"), "ok 1") << "the transfer outlives its page";
+        EXPECT_TRUE(app.enabled(1042)) << "the main page answers";
+        if (endsLater) {
+            app.simOk("release FTPDownLoadFile");
+            ASSERT_TRUE(console_run::until([&] {
+                // The call's line, opened when it was made, gets its result.
+                for (const auto& call : app.journal())
+                    if (call.name == "KAVREN_FTPDownLoadFile" && call.text.find(") = ") != std::string::npos)
+                        return true;
+                return false;
+            }, 10000));
+            app.idle();
+            EXPECT_TRUE(app.boxes().empty());
+        }
+        EXPECT_EQ(app.closeWithOk(), 0);
+    }
+}
+
 TEST(SorvaneFtpPage, CancelWithoutATransferIsAnError)
 {
     Sorvane app(transferDevice());
@@ -514,6 +556,35 @@ TEST(SorvaneFtpPage, CancelWithoutATransferIsAnError)
     app.simOk("result FTPCancelTransfer 0");
     app.clickIn(page, kCancel);
     EXPECT_EQ(boxText(app), "Cancel Ok");
+    app.close(page);
+    EXPECT_EQ(app.closeWithOk(), 0);
+}
+
+// The sample device as it is laid out, with its own world: its download folder is there,
+// so the first download of a remote file lands in it.
+TEST(SorvaneFtpPage, TheFirstDownloadOnTheSampleDeviceSucceeds)
+{
+    Device device;
+    std::ifstream world(std::filesystem::path(std::getenv("WINCE_SOURCE_DIR")) / "devices/sample/bluetooth.world");
+    device.world.assign(std::istreambuf_iterator<char>(world), std::istreambuf_iterator<char>());
+    ASSERT_NE(device.world.find("download_path = \\My Flash Disk\\Bluetooth"), std::string::npos);
+    Sorvane app(device);
+    sts::start(app);
+    app.click(1007);
+    ASSERT_EQ(app.lineTexts(), (Texts { "Tamsin's Phone", "Harbour Speaker" }));
+    app.select(0);
+    app.click(1042);
+    std::string page = app.waitForPage(kFtpPage);
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(boxText(app), "Connect  with Tamsin's Phone And service is Ftp");
+    app.clickIn(page, kGetRemote);
+    ASSERT_TRUE(listShows(app, page, { "Music", "notes.txt", "Pictures" }));
+    selectLine(app, page, "notes.txt");
+    app.clickIn(page, kDownLoad);
+    EXPECT_EQ(boxText(app), "DOWNLOAD OK");
+    std::ifstream written(hostPath(app, "\\My Flash Disk\\Bluetooth\\notes.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()),
+        "Bring the charger.");
     app.close(page);
     EXPECT_EQ(app.closeWithOk(), 0);
 }

@@ -423,6 +423,23 @@ TEST_F(Serial, AbortOnErrorHoldsReadsUntilTheErrorsAreCleared)
     EXPECT_EQ(readAll(), "ab");
 }
 
+// A read the line fails reports its error and takes nothing; the bytes wait for the next.
+TEST_F(Serial, AFailedReadLeavesTheBytesWaiting)
+{
+    immediateReads();
+    m_peer->feed(text("abc"));
+    m_peer->failNextRead(ERROR_GEN_FAILURE);
+    char buffer[8];
+    DWORD n = 0xFFFF;
+    EXPECT_FALSE(ReadFile(m_port, buffer, sizeof buffer, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+    EXPECT_EQ(n, 0u);
+    COMSTAT stat {};
+    ASSERT_TRUE(ClearCommError(m_port, nullptr, &stat));
+    EXPECT_EQ(stat.cbInQue, 3u);
+    EXPECT_EQ(readAll(), "abc");
+}
+
 TEST_F(Serial, PurgeDropsAndAborts)
 {
     immediateReads();

@@ -1,6 +1,6 @@
-// Serial read time-outs as Windows defines them, on a simulated port: return at once,
-// total time-outs, interval time-outs that start with the first byte, and the
-// "first bytes" form.
+// Serial time-outs as Windows defines them, on a simulated port: reads that return at
+// once, total time-outs, interval time-outs that start with the first byte, the "first
+// bytes" form; writes on a line that stalls.
 #include <windows.h>
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <wince/system.h>
 
@@ -101,6 +102,83 @@ TEST(WriteTimeouts, SimulatedPeerTakesEverythingAtOnce)
     DWORD n;
     EXPECT_FALSE(ReadFile(port, &c, 1, &n, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    CloseHandle(port);
+    peer->remove();
+}
+
+// A stalled line takes the first bytes of one write: the write ends at its time-out,
+// successful with those bytes and the last error untouched, as a Windows write time-out
+// does; the next write goes out whole.
+struct StallCase {
+    const char* name;
+    COMMTIMEOUTS timeouts;
+    DWORD stallAfter;
+    DWORD expected;
+    long long minMs;
+    long long maxMs;
+};
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+class StalledWrites : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(StalledWrites, EndAtTheWriteTimeOutWithTheBytesTaken)
+{
+    const StallCase& c = GetParam();
+    auto peer = wince::system::createSerialPeer(u"COM6:");
+    ASSERT_NE(peer, nullptr);
+    HANDLE port = CreateFileW(u"COM6:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    COMMTIMEOUTS t = c.timeouts;
+    ASSERT_TRUE(SetCommTimeouts(port, &t));
+    peer->stallNextWrite(c.stallAfter);
+
+    const std::string data = "0123456789";
+    SetLastError(ERROR_ALREADY_EXISTS);
+    const auto start = Clock::now();
+    DWORD put = 0xFFFF;
+    EXPECT_TRUE(WriteFile(port, data.data(), static_cast<DWORD>(data.size()), &put, nullptr));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "a time-out is no error";
+    EXPECT_EQ(put, c.expected);
+    EXPECT_GE(elapsed, c.minMs);
+    EXPECT_LE(elapsed, c.maxMs);
+    const std::vector<BYTE> taken = peer->takeWritten();
+    EXPECT_EQ(std::string(taken.begin(), taken.end()), data.substr(0, c.expected));
+
+    EXPECT_TRUE(WriteFile(port, data.data(), static_cast<DWORD>(data.size()), &put, nullptr));
+    EXPECT_EQ(put, 10u) << "the stall held for one write";
+    CloseHandle(port);
+    peer->remove();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StalledWrites,
+    ::testing::Values(StallCase { "TheConstant", { M, 0, 0, 0, 150 }, 4, 4, 150, 2000 },
+        StallCase { "MultiplierTimesBytes", { M, 0, 0, 15, 0 }, 4, 4, 150, 2000 },
+        StallCase { "NothingTaken", { M, 0, 0, 0, 150 }, 0, 0, 150, 2000 },
+        StallCase { "AStallBeyondTheWriteTakesItAll", { M, 0, 0, 0, 5000 }, 10, 10, 0, 2500 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StalledWrites, WithoutWriteTimeOutsWaitUntilPurged)
+{
+    auto peer = wince::system::createSerialPeer(u"COM6:");
+    ASSERT_NE(peer, nullptr);
+    HANDLE port = CreateFileW(u"COM6:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    COMMTIMEOUTS none {};
+    ASSERT_TRUE(SetCommTimeouts(port, &none));
+    peer->stallNextWrite(3);
+    BOOL ok = TRUE;
+    DWORD put = 0, error = 0;
+    std::thread writer([&] {
+        ok = WriteFile(port, "abcdef", 6, &put, nullptr);
+        error = GetLastError();
+    });
+    ASSERT_TRUE(peer->waitForWritten(3, 10000)); // the line took its three bytes and holds the rest
+    ASSERT_TRUE(PurgeComm(port, PURGE_TXABORT));
+    writer.join();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_EQ(put, 3u);
     CloseHandle(port);
     peer->remove();
 }

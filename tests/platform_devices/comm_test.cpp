@@ -80,7 +80,7 @@ TEST_F(CommTest, GlobalPortsAreBuiltUnopened)
     EXPECT_EQ(g_pUsbSerialPort, nullptr);
 }
 
-TEST_F(CommTest, OpenKeepsTheNameOfThePortThatOpened)
+TEST_F(CommTest, OpenStoresTheNameEvenWhenThePortIsOpenAlready)
 {
     ASSERT_TRUE(m_port.open(u"COM3:", FALSE));
     EXPECT_TRUE(m_port.isOpen());
@@ -88,28 +88,29 @@ TEST_F(CommTest, OpenKeepsTheNameOfThePortThatOpened)
     EXPECT_EQ(nameOf(m_port), u"COM3:");
     const HANDLE handle = m_port.getHandle();
 
-    // A second open fails and changes nothing: the handle and the name stay the open port's.
+    // A second open fails and keeps the open handle, but the name is the new one.
     auto other = wince::system::createSerialPeer(u"COM4:");
     ASSERT_NE(other, nullptr);
     EXPECT_FALSE(m_port.open(u"COM4:", TRUE));
     EXPECT_EQ(m_port.getHandle(), handle);
-    EXPECT_EQ(nameOf(m_port), u"COM3:");
+    EXPECT_EQ(nameOf(m_port), u"COM4:");
     EXPECT_FALSE(other->isOpen());
     other->remove();
 
-    // Later failure lines name the open port.
+    // Later failure lines show that name.
     LogCapture log(1);
     wince::fault::set("GetCommState", 0, ERROR_GEN_FAILURE, 1);
     EXPECT_FALSE(m_port.configure(CBR_9600, nullptr));
-    EXPECT_TRUE(log.has(", ERROR, Unable to read COM3: configuration - error 31\r\n")) << log.text();
+    EXPECT_TRUE(log.has(", ERROR, Unable to read COM4: configuration - error 31\r\n")) << log.text();
+    EXPECT_FALSE(m_peer->isOpen()) << "the failed step closed the port that was open";
 }
 
-TEST_F(CommTest, FailedOpenIsLoggedAndKeepsNoName)
+TEST_F(CommTest, FailedOpenIsLoggedAndKeepsTheName)
 {
     LogCapture log(1);
     EXPECT_FALSE(m_port.open(u"COM7:", FALSE));
     EXPECT_FALSE(m_port.isOpen());
-    EXPECT_EQ(nameOf(m_port), u"");
+    EXPECT_EQ(nameOf(m_port), u"COM7:");
     EXPECT_NE(g_lastError, 0u);
     EXPECT_EQ(log.count("ERROR, Unable to open COM7: - error " + std::to_string(g_lastError) + "\r\n"), 1u) << log.text();
 
@@ -118,13 +119,14 @@ TEST_F(CommTest, FailedOpenIsLoggedAndKeepsNoName)
     tamrix::Comm second;
     EXPECT_FALSE(second.open(u"COM3:", FALSE));
     EXPECT_EQ(g_lastError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(nameOf(second), u"");
+    EXPECT_EQ(nameOf(second), u"COM3:");
 }
 
 TEST_F(CommTest, LongNameIsCutToNineCharacters)
 {
     LogCapture log(1);
     EXPECT_FALSE(m_port.open(u"\\$device\\COM3", FALSE));
+    EXPECT_EQ(nameOf(m_port), u"\\$device\\");
     EXPECT_TRUE(log.has("Unable to open \\$device\\ - error ")) << log.text();
 }
 

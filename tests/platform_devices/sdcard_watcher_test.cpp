@@ -1,10 +1,12 @@
 // The SD-card watcher through the simulated device manager: mounts and unmounts reach a
 // window as 1 and 0, a card mounted before the start is reported at once, the card's name
-// forms, stopping, and a watcher without its queue.
+// forms and its path as the storage paths read it too, stopping, and a watcher without
+// its queue.
 #include "devices_test_support.h"
 
 #include <platform.h>
 #include <sdcardfuncs.h>
+#include <storagepaths.h>
 
 #include <wince/fault.h>
 #include <wince/system.h>
@@ -141,6 +143,44 @@ INSTANTIATE_TEST_SUITE_P(Table, SDCardNames,
         NameCase { "registry_path_other_volume", u"\\SD Karte", u"Storage Card", "execute(): 26 Storage Card\r\n", false },
         NameCase { "registry_path_without_backslash", u"Storage Card", u"Storage Card", "execute(): 26 Storage Card\r\n", true }),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+// The storage paths and the watcher read the card's path from External1 alike: only a
+// missing value gives "\Storage Card"; an empty one stays empty and names no volume.
+struct CardPathCase {
+    const char* name;
+    const WCHAR* external1; // null: no value
+    const WCHAR* cardPath;
+    const WCHAR* volume; // mounted once the watcher runs
+    const char* recordLine;
+    bool posts;
+};
+class SDCardPathReaders : public SDCardWatcher, public ::testing::WithParamInterface<CardPathCase> { };
+
+TEST_P(SDCardPathReaders, StoragePathsAndTheWatcherTakeTheSameCardPath)
+{
+    const CardPathCase& c = GetParam();
+    devices_test::setInformationString(u"External1", c.external1);
+
+    StoragePaths paths;
+    ASSERT_TRUE(paths.construct());
+    EXPECT_EQ(std::u16string(paths.getExternalPath()), c.cardPath);
+    EXPECT_EQ(std::u16string(paths.getMapDataPath()), std::u16string(c.cardPath) + u"\\Tamrix");
+
+    {
+        LogCapture log(4);
+        startWatcher();
+        ASSERT_TRUE(wince::system::mountVolume(c.volume));
+        ASSERT_TRUE(waitFor([&] { return log.has(c.recordLine); })) << log.text();
+        sdcard_stopThread(&m_watcher); // joined: whatever it posted is queued now
+    }
+    EXPECT_EQ(m_window.take(), (c.posts ? Posts { { 1, 0 } } : Posts {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SDCardPathReaders,
+    ::testing::Values(CardPathCase { "missing", nullptr, u"\\Storage Card", u"Storage Card", "execute(): 26 Storage Card\r\n", true },
+        CardPathCase { "empty", u"", u"", u"Storage Card", "execute(): 26 Storage Card\r\n", false },
+        CardPathCase { "a_value", u"\\SD Karte", u"\\SD Karte", u"SD Karte", "execute(): 18 SD Karte\r\n", true }),
+    [](const ::testing::TestParamInfo<CardPathCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SDCardWatcher, StopWhileWaitingEndsWithinOneCycle)
 {

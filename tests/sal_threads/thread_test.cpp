@@ -1,5 +1,5 @@
-// SALThread: the start and stop handshakes, restarts, the priority table and the check of
-// the base destructor.
+// SALThread: the start and stop handshakes, a stop request that outlives its run, the
+// priority table and the check of the base destructor.
 #include "wait_until.h"
 
 #include <salthreadcommon.h>
@@ -8,6 +8,7 @@
 #include <wince/fault.h>
 
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -24,6 +25,7 @@ public:
     ~ProbeThread() override { stop(TRUE); }
 
     std::atomic<int> executions { 0 };
+    std::atomic<bool> stopSeenAtEntry { false }; // by the last run
     std::atomic<int> prioritySeen { -1 };
     std::atomic<DWORD> idSeen { 0 };
     std::atomic<bool> release { true }; // the body holds back its end until this is set
@@ -32,6 +34,7 @@ public:
 protected:
     void execute() override
     {
+        stopSeenAtEntry = stopRequested();
         ++executions;
         prioritySeen = GetThreadPriority(GetCurrentThread());
         idSeen = GetCurrentThreadId();
@@ -105,7 +108,7 @@ TEST(SALThread, StopWithWaitWaitsForTheBodyToEnd)
     EXPECT_FALSE(thread.isRunning());
 }
 
-TEST(SALThread, StopAfterTheBodyEndedReturnsAtOnceAndTheObjectStartsAgain)
+TEST(SALThread, StopAfterTheBodyEndedReturnsAtOnce)
 {
     ProbeThread thread(4, false);
     ASSERT_TRUE(thread.start());
@@ -113,15 +116,46 @@ TEST(SALThread, StopAfterTheBodyEndedReturnsAtOnceAndTheObjectStartsAgain)
     const auto before = std::chrono::steady_clock::now();
     EXPECT_TRUE(thread.stop(TRUE));
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
-    // A stopped object runs again, with the stop request of the last run forgotten.
-    ProbeThread again;
-    ASSERT_TRUE(again.start());
-    EXPECT_TRUE(again.stop(TRUE));
-    ASSERT_TRUE(again.start());
-    Sleep(10);
-    EXPECT_TRUE(again.isRunning());
-    EXPECT_TRUE(again.stop(TRUE));
-    EXPECT_EQ(again.executions.load(), 2);
+}
+
+// A stop request is never withdrawn: a body started after it sees it at once and ends by
+// itself. An ended thread nobody joined is joined by the next start.
+TEST(SALThread, AStopRequestOutlivesTheRunItWasMadeFor)
+{
+    struct Case {
+        const char* what;
+        bool bodyRuns; // until stopped, else it ends at once
+        std::function<void(ProbeThread&)> before;
+        int runs; // bodies run in all once the object was started again
+        bool stopSeen;
+    };
+    const Case cases[] = {
+        { "a body that ended by itself", false,
+            [](ProbeThread& t) {
+                ASSERT_TRUE(t.start());
+                ASSERT_TRUE(waitUntil([&] { return !t.isRunning(); }));
+            },
+            2, false },
+        { "a stopped thread", true,
+            [](ProbeThread& t) {
+                ASSERT_TRUE(t.start());
+                ASSERT_TRUE(t.stop(TRUE));
+            },
+            2, true },
+        { "a stop asked for before the first start", true, [](ProbeThread& t) { ASSERT_TRUE(t.stop(FALSE)); }, 1, true },
+    };
+    for (const Case& c : cases) {
+        ProbeThread thread(4, c.bodyRuns);
+        c.before(thread);
+        ASSERT_TRUE(thread.start()) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return thread.executions.load() == c.runs; })) << c.what;
+        EXPECT_EQ(thread.stopSeenAtEntry.load(), c.stopSeen) << c.what;
+        if (c.stopSeen) {
+            EXPECT_TRUE(waitUntil([&] { return !thread.isRunning(); })) << c.what << ": ends without another stop";
+        }
+        EXPECT_TRUE(thread.stop(TRUE)) << c.what;
+        EXPECT_EQ(thread.executions.load(), c.runs) << c.what;
+    }
 }
 
 TEST(SALThread, StopOfAnObjectNeverStartedReturnsTrue)

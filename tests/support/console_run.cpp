@@ -96,6 +96,8 @@ test_root::DeviceRoot layOut(const Program& program, const Device& device)
         .setWorld(device.world);
     if (device.library)
         root.install(test_root::Installed::Kavren);
+    if (device.library && device.libraryCutTo)
+        fs::resize_file(root.hostPath(u"\\Windows\\KAVREN.dll"), device.libraryCutTo);
     if (!device.streamDevice)
         root.setDeviceIniSection("devices", "");
     if (!device.platformType.empty())
@@ -243,6 +245,15 @@ bool Console::waitForWindowGone(int templateId, int timeoutMs) const
 std::vector<Json> Console::windows() const
 {
     return must({ "windows" });
+}
+
+Json Console::front() const
+{
+    // `windows` lists topmost first.
+    for (const auto& w : windows())
+        if (w["visible"].asBool())
+            return w;
+    return Json();
 }
 
 Json Console::window(const std::string& hwnd) const

@@ -40,6 +40,7 @@ struct Program {
 
 struct Device {
     bool library = true;                // \Windows\KAVREN.dll is installed
+    size_t libraryCutTo = 0;            // not 0: the library is cut to this many bytes (an interrupted copy)
     std::string world = kScriptedWorld; // bluetooth.world
     int width = 480;                    // the display: landscape by default
     int height = 272;
@@ -97,6 +98,8 @@ public:
     // True once no visible window of that template is left.
     bool waitForWindowGone(int templateId, int timeoutMs = 20000) const;
     std::vector<Json> windows() const;
+    // The record of the front window: the topmost visible one; null when none is shown.
+    Json front() const;
     // The window's record in `windows`, null when it is gone.
     Json window(const std::string& hwnd) const;
     // How many visible windows of that template are open.
@@ -163,6 +166,7 @@ public:
     int waitExit(int timeoutMs = 30000);
 
     const std::filesystem::path& root() const { return m_root.path(); }
+    pid_t pid() const { return m_pid; }
     // What the program wrote to stderr, when the device captures it.
     std::string stderrText() const;
 

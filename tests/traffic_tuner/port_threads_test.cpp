@@ -15,6 +15,7 @@
 #include <tunercontrol.h>
 
 #include <wince/fault.h>
+#include <wince/system.h>
 
 #include <chrono>
 #include <cstring>
@@ -77,6 +78,8 @@ protected:
         wince::fault::clear();
         g_TrafficPort.close();
         m_tuner.reset();
+        if (m_line)
+            m_line->remove();
         g_stopAllThreads = false;
         traffic_test::resetTrafficState();
     }
@@ -91,6 +94,29 @@ protected:
         COMMTIMEOUTS waiting { MAXDWORD, MAXDWORD, 20, 10, 1000 };
         EXPECT_TRUE(g_TrafficPort.configure(9600, waitingReads ? &waiting : nullptr));
         return *m_tuner;
+    }
+
+    // A bare line on COM5: with g_TrafficPort open on it, reads returning at once and a
+    // write the line stalls ending after 20 ms.
+    wince::system::SerialPeer& attachBareLine()
+    {
+        m_line = wince::system::createSerialPeer(PORT);
+        EXPECT_NE(m_line, nullptr);
+        EXPECT_TRUE(g_TrafficPort.open(PORT, FALSE));
+        COMMTIMEOUTS quickWrites { MAXDWORD, 0, 0, 0, 20 };
+        EXPECT_TRUE(g_TrafficPort.configure(9600, &quickWrites));
+        return *m_line;
+    }
+
+    static void startTraceLog()
+    {
+        ASSERT_TRUE(g_trafficTraceFile.os_wfopen(u"\\My Flash Disk\\traffic.log", u"wb"));
+        g_trafficTraceEnabled = 1;
+    }
+    static std::string traceLog()
+    {
+        g_trafficTraceFile.close();
+        return TestDevice::process().readFile(u"\\My Flash Disk\\traffic.log");
     }
 
     // The owner's transmitter: a requested command into the transmit buffer.
@@ -132,6 +158,7 @@ protected:
     }
 
     std::unique_ptr<TrafficTunerPeer> m_tuner;
+    std::shared_ptr<wince::system::SerialPeer> m_line;
     SALMutex m_transmitMutex;
 };
 
@@ -265,6 +292,51 @@ TEST_F(PortThreadTest, AFailedWriteKeepsTheFramePending)
     EXPECT_TRUE(log.has("WARNING, portTransmit(): WriteFile() failed, [5,0] error 31\r\n")) << log.text();
 }
 
+// The line takes two bytes of five and the write ends at its time-out: no error, so the
+// line shows the thread's last error as it stood. The frame stays pending and goes out
+// whole after the quiet time.
+TEST_F(PortThreadTest, AShortWriteKeepsTheFramePendingForARepeat)
+{
+    wince::system::SerialPeer& line = attachBareLine();
+    startTraceLog();
+    TrafficPortThread port(FALSE, m_transmitMutex);
+    pending(m_transmitMutex, hexBytes("FE 05 30 35 FF"));
+    line.stallNextWrite(2);
+    LogCapture log;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(cycles(port, 1), (std::vector<int> { portEchoFailed }));
+    EXPECT_TRUE(log.has("WARNING, portTransmit(): WriteFile() failed, [5,2] error 0\r\n")) << log.text();
+    EXPECT_EQ(port.quietCountdown(), 6);
+    EXPECT_EQ(g_trafficTxLength, 5);
+    EXPECT_EQ(commandText(line.takeWritten()), "FE 05");
+
+    EXPECT_EQ(cycles(port, 7),
+        (std::vector<int> { portEchoFailed, portEchoFailed, portEchoFailed, portEchoFailed, portEchoFailed, portIdle,
+            portAwaitingEcho }));
+    EXPECT_EQ(commandText(line.takeWritten()), "FE 05 30 35 FF");
+    EXPECT_EQ(log.count("portTransmit(): WriteFile() failed"), 1u);
+    const std::string trace = traceLog();
+    EXPECT_NE(trace.find(" :error 0 :count 5 :data \"FE053035FF\" :num-written 2)\r\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(" :count 5 :data \"FE053035FF\" :num-written 5)\r\n"), std::string::npos) << trace;
+}
+
+// A read the line fails is logged and counts as a cycle without bytes; they are read in
+// the next cycle.
+TEST_F(PortThreadTest, AFailedReadIsLoggedAndTheBytesComeInTheNextCycle)
+{
+    wince::system::SerialPeer& line = attachBareLine();
+    TrafficPortThread port(FALSE, m_transmitMutex);
+    line.feed(TrafficTunerPeer::sorrelFrame(hexBytes("02 10 02 03")));
+    line.failNextRead(ERROR_GEN_FAILURE);
+    LogCapture log;
+    EXPECT_EQ(cycles(port, 1), (std::vector<int> { portIdle }));
+    EXPECT_TRUE(log.has("ERROR, portThreadFunc(): Unable to read from COM port - error 31\r\n")) << log.text();
+    EXPECT_EQ(g_tunerDetected, 0);
+    EXPECT_EQ(cycles(port, 1), (std::vector<int> { portReceiving }));
+    EXPECT_EQ(g_tunerDetected, 1) << "the version reply came a cycle later";
+    EXPECT_EQ(log.count("Unable to read from COM port"), 1u);
+}
+
 TEST_F(PortThreadTest, BytesFromTheModuleHoldTheLine)
 {
     TrafficTunerPeer& tuner = attach(TunerFamily::Sorrel, Echo::Intact);
@@ -365,6 +437,30 @@ TEST_F(PortThreadTest, TheTransmitThreadWritesOnlyWhenSignalled)
     const std::string log = TestDevice::process().readFile(u"\\My Flash Disk\\traffic.log");
     EXPECT_NE(log.find("(transmit :timestamp "), std::string::npos) << log;
     EXPECT_NE(log.find(" :count 5 :data \"FF56000056\" :num-written 5)\r\n"), std::string::npos) << log;
+}
+
+// The transmit thread's frame is gone once taken: a short write is only traced.
+TEST_F(PortThreadTest, TheTransmitThreadTracesAShortWriteAndDropsTheFrame)
+{
+    wince::system::SerialPeer& line = attachBareLine();
+    startTraceLog();
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    {
+        TrafficTxThread transmitter(event); // never started: its cycle runs here
+        pending(transmitter.transmitMutex(), hexBytes("FF 56 00 00 56"));
+        line.stallNextWrite(3);
+        ASSERT_TRUE(SetEvent(event));
+        LogCapture log;
+        SetLastError(ERROR_SUCCESS);
+        transmitter.transmitCycle();
+        EXPECT_TRUE(log.has("TRAFFIC-TRACE, TrafficTxThread::execute(): g_TrafficPort.write(5) failed [3 bytes], error 0\r\n"))
+            << log.text();
+        EXPECT_EQ(g_trafficTxLength, 0);
+    }
+    CloseHandle(event);
+    EXPECT_EQ(commandText(line.takeWritten()), "FF 56 00");
+    const std::string trace = traceLog();
+    EXPECT_NE(trace.find(" :count 5 :data \"FF56000056\" :error 0 :num-written 3)\r\n"), std::string::npos) << trace;
 }
 
 TEST_F(PortThreadTest, AGnsModuleIsDetectedScannedAndCollectedOnRunningThreads)

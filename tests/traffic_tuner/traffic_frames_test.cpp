@@ -160,6 +160,48 @@ TEST_F(TrafficFramesTest, SorrelBytesBecomeCheckedFrames)
     }
 }
 
+// The firmware's bytes are signed: a first payload byte from 0x80 up is below '0', so the
+// frame is a binary reply whatever its length; from '0' up it is text, which only an RDS
+// group of 16 characters may be.
+TEST_F(TrafficFramesTest, TheFirstPayloadByteIsComparedSigned)
+{
+    enum Outcome { BINARY_REPLY, HEX_GROUP, DROPPED, BAD_CHECKSUM };
+    struct Case {
+        BYTE first;
+        size_t length; // the payload: the first byte, then '1's
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        { 0x00, 4, BINARY_REPLY },
+        { 0x2F, 4, BINARY_REPLY },
+        { 0x30, 4, DROPPED },
+        { 0x30, 16, HEX_GROUP },
+        { 0x7F, 4, DROPPED },
+        { 0x7F, 16, HEX_GROUP },
+        { 0x80, 4, BINARY_REPLY },
+        { 0x80, 16, BINARY_REPLY },
+        { 0xEE, 4, BAD_CHECKSUM }, // a start byte: the frame begins again after it
+        { 0xFF, 4, BINARY_REPLY },
+        { 0xFF, 16, BINARY_REPLY },
+    };
+    for (const Case& c : cases) {
+        traffic_test::resetTrafficState();
+        std::vector<BYTE> payload(c.length, '1');
+        payload[0] = c.first;
+        LogCapture log;
+        feedSorrel(TrafficTunerPeer::sorrelFrame(payload));
+        const std::string what = "first byte " + std::to_string(c.first) + ", " + std::to_string(c.length) + " bytes";
+        const int indexAfter = c.outcome == BINARY_REPLY ? static_cast<int>(c.length) : c.outcome == HEX_GROUP ? 8 : 0;
+        EXPECT_EQ(g_sorrelFrameIndex, indexAfter) << what;
+        const bool good = c.outcome == BINARY_REPLY || c.outcome == HEX_GROUP;
+        EXPECT_EQ(g_trafficResetCounter.load(), good ? 0 : 5) << what;
+        EXPECT_EQ(log.has("WARNING, ** Bad Checksum on Traffic Receive\r\n"), c.outcome == BAD_CHECKSUM) << what;
+        if (c.outcome == BINARY_REPLY) {
+            EXPECT_EQ(g_sorrelFrame[0], c.first) << what << ": a binary reply is passed on as it came";
+        }
+    }
+}
+
 TEST_F(TrafficFramesTest, ASorrelBinaryReplyReachesTheTunerControl)
 {
     LogCapture log;

@@ -1,5 +1,5 @@
-// The window-layer tests run on a copy of the sample device (its landscape display), named
-// before the platform first reads WINCE_ROOT.
+// The window-layer tests run on a copy of the sample device with a landscape display of
+// 480 x 272 that they measure against, named before the platform first reads WINCE_ROOT.
 #include <test_device_root.h>
 
 #include <gtest/gtest.h>
@@ -8,7 +8,8 @@ int main(int argc, char** argv)
 {
     test_root::DeviceRoot root = test_root::DeviceRoot::forThisProgram([] {
         test_root::DeviceRoot made = test_root::DeviceRoot::sample("wince-user");
-        made.setDeviceIniValue("platform", "oem", "Test Navigator");
+        made.setDeviceIniValue("platform", "oem", "Test Navigator")
+            .setDeviceIniSection("display", "width=480\nheight=272\n");
         return made;
     });
     ::testing::InitGoogleTest(&argc, argv);

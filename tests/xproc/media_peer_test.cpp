@@ -54,7 +54,15 @@ protected:
         ASSERT_TRUE(posted.lines.at(0)["posted"].asBool()) << describe(posted);
     }
 
-    test_root::DeviceRoot m_root = xproc::probeRoot("wince-mp");
+    // A screen of 480 x 272, which a player without a geometry covers.
+    static test_root::DeviceRoot playerRoot()
+    {
+        test_root::DeviceRoot root = xproc::probeRoot("wince-mp");
+        root.setDeviceIniSection("display", "width=480\nheight=272\n");
+        return root;
+    }
+
+    test_root::DeviceRoot m_root = playerRoot();
     Probe m_probe { m_root, "media" };
 };
 
@@ -71,7 +79,7 @@ TEST_F(MediaPeer, PlayersRecordCommandsAndClicksPostedToThem)
     ASSERT_TRUE(rect.ok) << describe(rect);
     expectRect(rect.lines.at(0)["window"], { 0, 0, 320, 200 });
     expectRect(rect.lines.at(0)["client"], { 0, 0, 320, 200 });
-    // Without a geometry a player covers the screen (the sample device's 480 x 272).
+    // Without a geometry a player covers the screen.
     Result full = probe({ "rect", "TCPMP" });
     EXPECT_EQ(full.lines.at(0)["client"][2].asInt(), 480);
     EXPECT_EQ(full.lines.at(0)["client"][3].asInt(), 272);

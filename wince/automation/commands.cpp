@@ -11,6 +11,7 @@
 
 #include "control_states.h"
 #include "controls_internal.h"
+#include "layout.h"
 #include "user_input.h"
 #include "utf.h"
 #include "window.h"
@@ -147,6 +148,22 @@ std::string describeControl(WindowSystem& system, const Window& control)
     return json.str();
 }
 
+// The button a person taps in the window's caption, as the display lays it out: the OK
+// button, the close box, or none (null). Under the lock.
+const char* captionButton(const Window& window)
+{
+    namespace layout = wince::display::layout;
+    wince::display::Node node;
+    node.style = window.style;
+    node.exStyle = window.exStyle;
+    node.rect = window.rect;
+    if (!layout::empty(layout::captionOkButton(node)))
+        return "ok";
+    if (!layout::empty(layout::closeBox(node)))
+        return "close";
+    return nullptr;
+}
+
 Reply windowsCommand()
 {
     auto& system = WindowSystem::get();
@@ -171,6 +188,10 @@ Reply windowsCommand()
         json.add("foreground", system.foreground == top);
         json.add("box", w->messageBox() != nullptr);
         json.addValue("rect", screenRect(system, *w));
+        if (const char* button = captionButton(*w))
+            json.add("caption_button", button);
+        else
+            json.addNull("caption_button");
         reply.lines.push_back(json.str());
     }
     return reply;
@@ -566,7 +587,7 @@ Reply dispatch(const std::vector<std::string>& args)
         return callHandler(command == "peer", args[1], std::vector<std::string>(args.begin() + 2, args.end()));
     if (command == "exit-code")
         return Reply::failure("the program is still running");
-    return Reply::failure("unknown command or missing arguments: " + command);
+    return Reply::failure("unknown command or missing arguments: " + quotedStart(command));
 }
 
 } // namespace wince::automation

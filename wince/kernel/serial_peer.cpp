@@ -1,7 +1,11 @@
 // Simulated serial ports: the peer at the other end of the line is driven by tests and
 // simulated libraries through wince::system::SerialPeer.
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include <wince/system.h>
@@ -14,22 +18,34 @@ namespace wince::kernel::serial {
 
 namespace {
 
-// The simulated line takes every byte at once and hands it to the peer.
+constexpr auto kStallPoll = std::chrono::milliseconds(5);
+
+// The simulated line takes every byte at once and hands it to the peer, unless the peer
+// stalled it: then the write's first bytes go out and the rest waits for the write's
+// time-out or abort.
 class SimLine : public Line {
 public:
-    bool transmit(const BYTE* data, DWORD size, DWORD* sent, const Deadline&, const std::function<bool()>&) override
+    bool transmit(const BYTE* data, DWORD size, DWORD* sent, const Deadline& deadline,
+        const std::function<bool()>& aborted) override
     {
         std::function<void(std::span<const BYTE>)> handler;
+        DWORD taken = size;
         {
             std::lock_guard guard(m_lock);
+            if (m_stallAfter) {
+                taken = std::min(size, *m_stallAfter);
+                m_stallAfter.reset();
+            }
             handler = m_handler;
             if (!handler)
-                m_written.insert(m_written.end(), data, data + size);
+                m_written.insert(m_written.end(), data, data + taken);
         }
         m_changed.notify_all();
         if (handler)
-            handler(std::span<const BYTE>(data, size));
-        *sent = size;
+            handler(std::span<const BYTE>(data, taken));
+        *sent = taken;
+        if (taken < size)
+            holdUntil(deadline, aborted);
         return true;
     }
     bool configure(const DCB&) override { return true; }
@@ -50,12 +66,33 @@ public:
         std::lock_guard guard(m_lock);
         m_handler = std::move(handler);
     }
+    void stallNextWrite(DWORD bytes)
+    {
+        std::lock_guard guard(m_lock);
+        m_stallAfter = bytes;
+    }
 
 private:
+    // A stalled line sends nothing more before the write's time-out or its abort.
+    static void holdUntil(const Deadline& deadline, const std::function<bool()>& aborted)
+    {
+        while (!aborted()) {
+            auto pause = std::chrono::steady_clock::duration(kStallPoll);
+            if (deadline) {
+                const auto left = *deadline - std::chrono::steady_clock::now();
+                if (left <= std::chrono::steady_clock::duration::zero())
+                    return;
+                pause = std::min(pause, left);
+            }
+            std::this_thread::sleep_for(pause);
+        }
+    }
+
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<BYTE> m_written;
     std::function<void(std::span<const BYTE>)> m_handler;
+    std::optional<DWORD> m_stallAfter;
 };
 
 class SimSerialPeer : public system::SerialPeer, public DeviceDriver {
@@ -75,6 +112,8 @@ public:
     std::vector<BYTE> takeWritten() override { return m_line->takeWritten(); }
     bool waitForWritten(size_t count, DWORD timeoutMs) override { return m_line->waitForWritten(count, timeoutMs); }
     void onWrite(std::function<void(std::span<const BYTE>)> handler) override { m_line->onWrite(std::move(handler)); }
+    void stallNextWrite(DWORD bytes) override { m_line->stallNextWrite(bytes); }
+    void failNextRead(DWORD error) override { m_port->failNextRead(error); }
     DCB commState() const override { return m_port->state(); }
     COMMTIMEOUTS commTimeouts() const override { return m_port->timeouts(); }
     bool isOpen() const override { return m_port->isOpen(); }

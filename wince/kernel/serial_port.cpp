@@ -3,6 +3,7 @@
 #include "serial_port.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <wince/debug.h>
 #include <wince/files.h>
@@ -218,6 +219,12 @@ void Port::lineErrors(DWORD errors)
     raise((errors & kLineErrorBits) ? EV_ERR : 0);
 }
 
+void Port::failNextRead(DWORD error)
+{
+    std::lock_guard guard(m_lock);
+    m_readFailure = error;
+}
+
 BOOL Port::read(uint64_t session, void* buffer, DWORD toRead, DWORD* got)
 {
     *got = 0;
@@ -226,6 +233,8 @@ BOOL Port::read(uint64_t session, void* buffer, DWORD toRead, DWORD* got)
         return FALSE;
     if (m_dcb.fAbortOnError && m_errors)
         return failWith(ERROR_OPERATION_ABORTED);
+    if (m_readFailure)
+        return failWith(std::exchange(m_readFailure, 0));
     const COMMTIMEOUTS t = m_timeouts;
     const auto start = Clock::now();
     const bool immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0;

@@ -57,6 +57,8 @@ public:
     void modemLines(DWORD status);
     void breakReceived();
     void lineErrors(DWORD errors);
+    // The next read fails with `error` (0: none), leaving the bytes waiting.
+    void failNextRead(DWORD error);
 
     // The program's side, for the handle of `session`.
     BOOL read(uint64_t session, void* buffer, DWORD toRead, DWORD* got);
@@ -102,6 +104,7 @@ private:
     size_t m_capacity = 4096;
     std::chrono::steady_clock::time_point m_lastArrival {};
     DWORD m_errors = 0;
+    DWORD m_readFailure = 0;
     DWORD m_modem = 0;
     DWORD m_mask = 0;
     DWORD m_history = 0;

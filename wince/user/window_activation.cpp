@@ -4,18 +4,12 @@
 #include "window_hierarchy.h"
 #include "window_table.h"
 
-#include <algorithm>
-
 namespace wince::user {
 
 void activateLocked(WindowSystem& system, Window& window)
 {
     window.activation = ++system.activationSerial;
-    auto it = std::find(system.topLevel.begin(), system.topLevel.end(), window.hwnd);
-    if (it != system.topLevel.end()) {
-        system.topLevel.erase(it);
-        system.topLevel.insert(system.topLevel.begin(), window.hwnd);
-    }
+    raiseLocked(system, window);
     system.foreground = window.hwnd;
     window.queue->active = window.hwnd;
     system.bump();
@@ -23,31 +17,38 @@ void activateLocked(WindowSystem& system, Window& window)
 
 void activateNextLocked(WindowSystem& system, HWND leaving)
 {
-    Window* gone = system.find(leaving);
     if (system.foreground != leaving)
         return;
     system.foreground = nullptr;
-    if (gone && gone->owner) {
-        Window* owner = system.find(gone->owner);
-        if (owner && !owner->destroying && (owner->style & WS_VISIBLE)) {
-            activateLocked(system, *owner);
-            return;
+    Window* gone = system.find(leaving);
+    if (!gone)
+        return;
+    if (gone->queue->active == leaving)
+        gone->queue->active = nullptr;
+    auto takesInput = [&](const Window* w) {
+        return w && w->hwnd != leaving && !w->destroying && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED);
+    };
+    Window* next = system.find(gone->owner);
+    if (!takesInput(next)) {
+        next = nullptr;
+        for (HWND top : system.topLevel) {
+            Window* w = system.find(top);
+            if (takesInput(w) && w->thread == gone->thread) {
+                next = w;
+                break;
+            }
         }
     }
-    for (HWND top : system.topLevel) {
-        Window* w = system.find(top);
-        if (top != leaving && w && !w->destroying && (w->style & WS_VISIBLE)) {
-            activateLocked(system, *w);
-            return;
-        }
-    }
+    if (next)
+        activateLocked(system, *next);
 }
 
 } // namespace wince::user
 
 using namespace wince::user;
 
-// SetForegroundWindow: raises the window's top-level window and makes it the foreground.
+// SetForegroundWindow: raises the window's top-level window, with the windows it owns
+// above it, and makes it the foreground.
 // A top-level window of another process is brought forward by its own process.
 // Deviation: each process keeps its own foreground window.
 BOOL SetForegroundWindow(HWND hWnd)
@@ -124,13 +125,7 @@ HWND GetLastActivePopup(HWND hWnd)
         Window* candidate = system.find(top);
         if (!candidate || candidate == window || candidate->destroying || !(candidate->style & WS_VISIBLE))
             continue;
-        bool owned = false;
-        for (Window* w = system.find(candidate->owner); w; w = system.find(w->owner))
-            if (w == window) {
-                owned = true;
-                break;
-            }
-        if (owned && candidate->activation > best->activation)
+        if (isOwnedBy(system, *candidate, hWnd) && candidate->activation > best->activation)
             best = candidate;
     }
     return best->hwnd;

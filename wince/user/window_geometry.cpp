@@ -2,6 +2,7 @@
 // conversions between client and screen coordinates.
 #include "window_geometry.h"
 #include "window_changes.h"
+#include "window_hierarchy.h"
 
 #include <algorithm>
 
@@ -75,7 +76,8 @@ BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL)
 }
 
 // SetWindowPos: moves and sizes (WM_SIZE when the size changes), shows or hides, and
-// raises top-level windows for HWND_TOP. Topmost bands are not kept.
+// raises top-level windows for HWND_TOP, with the windows they own above them. Topmost
+// bands are not kept.
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {
     auto& system = WindowSystem::get();
@@ -102,10 +104,8 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
         window->rect = rect;
         clientWidth = rect.right - rect.left;
         clientHeight = clientHeightOf(*window);
-        if (!(uFlags & SWP_NOZORDER) && !window->isChild() && hWndInsertAfter == HWND_TOP) {
-            std::erase(system.topLevel, hWnd);
-            system.topLevel.insert(system.topLevel.begin(), hWnd);
-        }
+        if (!(uFlags & SWP_NOZORDER) && !window->isChild() && hWndInsertAfter == HWND_TOP)
+            raiseLocked(system, *window);
         system.bump();
     }
     if (uFlags & SWP_SHOWWINDOW)

@@ -14,6 +14,31 @@ Window* topLevelOf(WindowSystem& system, HWND hwnd)
     return window;
 }
 
+bool isOwnedBy(WindowSystem& system, const Window& window, HWND owner)
+{
+    for (Window* w = system.find(window.owner); w; w = system.find(w->owner))
+        if (w->hwnd == owner)
+            return true;
+    return false;
+}
+
+void raiseLocked(WindowSystem& system, const Window& window)
+{
+    auto& order = system.topLevel;
+    if (std::find(order.begin(), order.end(), window.hwnd) == order.end())
+        return;
+    std::vector<HWND> raised, rest;
+    for (HWND top : order) {
+        if (top == window.hwnd)
+            continue;
+        Window* w = system.find(top);
+        (w && isOwnedBy(system, *w, window.hwnd) ? raised : rest).push_back(top);
+    }
+    raised.push_back(window.hwnd);
+    raised.insert(raised.end(), rest.begin(), rest.end());
+    order = std::move(raised);
+}
+
 } // namespace wince::user
 
 using namespace wince::user;

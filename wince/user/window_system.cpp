@@ -1,5 +1,6 @@
 // The window table, the thread queues and their lifetime.
 #include "window.h"
+#include "window_activation.h"
 #include "window_changes.h"
 #include "window_table.h"
 
@@ -63,6 +64,14 @@ void endQueue(const std::shared_ptr<ThreadQueue>& queue)
         }
         queue->incoming.clear();
         queue->posted.clear();
+        // The foreground window goes with its thread: activation is handed on as for a
+        // destroyed window, to none of the thread's windows.
+        if (Window* front = system.find(system.foreground); front && front->thread == queue->tid) {
+            for (auto& entry : system.windows)
+                if (entry.second->thread == queue->tid)
+                    entry.second->destroying = true;
+            activateNextLocked(system, front->hwnd);
+        }
         for (auto it = system.windows.begin(); it != system.windows.end();) {
             if (it->second->thread == queue->tid) {
                 removed.push_back(it->second->hwnd);
@@ -76,8 +85,6 @@ void endQueue(const std::shared_ptr<ThreadQueue>& queue)
             std::erase_if(window->children, [&](HWND child) { return !system.find(child); });
         }
         std::erase_if(system.topLevel, [&](HWND top) { return !system.find(top); });
-        if (system.foreground && !system.find(system.foreground))
-            system.foreground = system.topLevel.empty() ? nullptr : system.topLevel.front();
         system.queues.erase(queue->tid);
         system.bump();
     }

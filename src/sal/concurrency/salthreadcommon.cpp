@@ -181,12 +181,14 @@ BOOL SALThread::start()
         return FALSE;
     }
     if (m_thread) {
-        // The last body has ended (running is clear) but was never joined.
+        // The last body has ended (running is clear) but was never joined: joined here, so
+        // that its handle is not lost and its last signal cannot end this start's wait.
         WaitForSingleObject(m_thread, INFINITE);
         CloseHandle(m_thread);
         m_thread = nullptr;
     }
-    m_stopRequested.store(false, std::memory_order_relaxed);
+    // A stop request stays: a stopped object that starts again runs a body that sees it
+    // at once, and a stop asked for before the start is not lost.
     m_thread = CreateThread(nullptr, 0, threadEntry, this, 0, &m_threadId);
     if (m_thread) {
         SetThreadPriority(m_thread, platformPriority(m_priority));

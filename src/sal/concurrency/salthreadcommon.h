@@ -48,8 +48,9 @@ private:
 
 // A thread whose body a derived class supplies. start() runs execute() on a new thread and
 // returns once that thread runs; stop() asks the body to end (it polls stopRequested())
-// and, with wait, joins it. A derived class must stop its thread in its own destructor:
-// by the time the base destructor runs, the derived part the body uses is gone.
+// and, with wait, joins it. The request is never withdrawn: a body started after a stop
+// sees it at once. A derived class must stop its thread in its own destructor: by the
+// time the base destructor runs, the derived part the body uses is gone.
 class SALThread {
 public:
     virtual ~SALThread();
@@ -57,7 +58,8 @@ public:
     SALThread(const SALThread&) = delete;
     SALThread& operator=(const SALThread&) = delete;
 
-    // FALSE when the thread runs already or cannot be created.
+    // FALSE when the thread runs already or cannot be created. An ended thread that was
+    // never joined is joined first.
     virtual BOOL start();
     virtual DWORD getTag();
     // Sets stopRequested; with wait, also waits for the body to end and joins the thread.

@@ -17,7 +17,7 @@
 //   means no time-out at all. A read that times out succeeds with the bytes it has.
 // - writes end after WriteTotalTimeoutMultiplier * bytes + WriteTotalTimeoutConstant
 //   (when either is set) with the bytes written so far; a simulated peer takes every
-//   byte at once.
+//   byte at once unless it stalls the line.
 //
 // A host port applies the control block with termios (DTR/DSR flow control and
 // RTS_CONTROL_TOGGLE are not supported there). A simulated port keeps every field for its

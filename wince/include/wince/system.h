@@ -80,6 +80,13 @@ public:
     virtual void sendBreak() = 0;
     // Line errors (CE_FRAME, CE_OVERRUN, CE_RXPARITY): EV_ERR.
     virtual void lineError(DWORD errors) = 0;
+    // The next write puts only its first `bytes` bytes on the line, which then stalls: the
+    // write ends at its write time-out, successful with that count and no error, as on
+    // Windows (without write time-outs it waits until it is purged or the port closes).
+    virtual void stallNextWrite(DWORD bytes) = 0;
+    // The next ReadFile fails with `error` (not 0); the bytes waiting stay for the read
+    // after it.
+    virtual void failNextRead(DWORD error) = 0;
     // Bytes the program wrote, in order; taking them empties the record.
     virtual std::vector<BYTE> takeWritten() = 0;
     virtual bool waitForWritten(size_t count, DWORD timeoutMs) = 0;

@@ -235,7 +235,9 @@ DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 
 // Activation: each process keeps one foreground window; each owner remembers the popup
 // that was active last. SetForegroundWindow on another process's window asks that
-// process to bring it forward.
+// process to bring it forward. A raised window keeps the windows it owns above it. When
+// the active window is hidden or destroyed, its owner takes over if enabled and visible,
+// else the topmost enabled visible top-level window of its thread, else none.
 BOOL SetForegroundWindow(HWND hWnd);
 HWND GetForegroundWindow(void);
 HWND SetActiveWindow(HWND hWnd);
