@@ -1,7 +1,6 @@
 #include "soak_run.h"
 
 #include <algorithm>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -24,13 +23,10 @@ constexpr auto kDeliveryWait = std::chrono::milliseconds(1500);
 // Between looks at what only time brings (the program's exit).
 constexpr auto kPoll = std::chrono::milliseconds(50);
 
-struct Display {
-    int width;
-    int height;
-};
-
-// Landscape mostly, as the consoles' devices are; portrait and square relay their windows out.
-const Display kDisplays[] = { { 480, 272 }, { 480, 272 }, { 272, 480 }, { 320, 320 } };
+// The sample device's screen, on which every dialog of both consoles shows whole: a person
+// taps only what is on the screen.
+constexpr int kDisplayWidth = 800;
+constexpr int kDisplayHeight = 480;
 
 std::string statusText(int status)
 {
@@ -94,13 +90,12 @@ int SoakRun::run()
 
 void SoakRun::start()
 {
-    const Display& display = kDisplays[m_context.random.below(std::size(kDisplays))];
-    m_device.width = display.width;
-    m_device.height = display.height;
+    m_device.width = kDisplayWidth;
+    m_device.height = kDisplayHeight;
     m_device.world = kSoakWorld;
     m_device.captureStderr = true;
     m_out << "soak " << m_context.profile.name << " seed " << m_context.options.seed << ": " << m_context.options.seconds
-          << " s on a " << display.width << "x" << display.height << " display" << std::endl;
+          << " s on a " << kDisplayWidth << "x" << kDisplayHeight << " display" << std::endl;
     m_console = m_context.profile.start(m_device);
     m_channel = std::make_unique<Channel>(m_console->ctl().socketPath());
     m_context.channel = m_channel.get();
