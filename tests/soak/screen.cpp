@@ -25,6 +25,7 @@ std::optional<Screen> Screen::read(Channel& channel)
         w.visible = line["visible"].asBool();
         w.enabled = line["enabled"].asBool();
         w.box = line["box"].asBool();
+        w.captionButton = line["caption_button"].isNull() ? std::string() : line["caption_button"].asString();
         screen.m_windows.push_back(w);
     }
     return screen;

@@ -20,6 +20,9 @@ struct TopWindow {
     bool visible = false;
     bool enabled = false;
     bool box = false;
+    // What the caption shows to tap: "ok" (the caption's OK, control 1), "close" (the
+    // close box), or empty: nothing.
+    std::string captionButton;
 };
 
 struct Control {

@@ -151,14 +151,14 @@ void UserActions::close(const TopWindow& target)
         m_context.command("close", { "close", target.hwnd }, "the system's close of " + describe(target) + ", no tap closes it");
         return;
     }
-    if (!m_withoutOk.count(target.hwnd)) {
-        Result ok = m_context.command("close", { "click", target.hwnd, "1" }, "tap OK of " + describe(target));
-        // A window with no OK at all shows the close box in its caption instead.
-        if (ok.ok || ok.error.find("has no control 1") == std::string::npos)
-            return;
-        m_withoutOk.insert(target.hwnd);
+    if (target.captionButton == "ok") {
+        m_context.command("close", { "click", target.hwnd, "1" }, "tap the caption's OK of " + describe(target));
+    } else if (target.captionButton == "close") {
+        m_context.command("close", { "close", target.hwnd }, "tap the close box of " + describe(target));
+    } else {
+        // Nothing in the caption: the person's tap finds nothing, and the window stays.
+        m_context.log.add("close", "look for something to tap in the caption of " + describe(target) + ": nothing");
     }
-    m_context.command("close", { "close", target.hwnd }, "tap the close box of " + describe(target));
 }
 
 void UserActions::checkCloses(const Screen& screen)

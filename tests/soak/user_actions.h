@@ -52,7 +52,6 @@ private:
 
     SoakContext& m_context;
     std::set<std::pair<int, int>> m_tapped;
-    std::set<std::string> m_withoutOk;
     std::map<std::string, CloseTaps> m_closeTaps;
     std::string m_pendingClose;
     // The window last closed with the system's close, and its template.
