@@ -19,8 +19,8 @@ std::unique_ptr<console_run::Console> startSorvane(const console_run::Device& de
 
 // Id 1 is the caption's OK button of both main windows.
 const ConsoleProfile kProfiles[] = {
-    { "vantorel", startVantorel, 102, { 1, 1030 } }, // and QUIT
-    { "sorvane", startSorvane, 102, { 1 } },
+    { "vantorel", startVantorel, 102, 103, { 1, 1030 } }, // and QUIT
+    { "sorvane", startSorvane, 102, 103, { 1 } },
 };
 
 } // namespace

@@ -14,6 +14,9 @@ struct ConsoleProfile {
     const char* name;
     std::unique_ptr<console_run::Console> (*start)(const console_run::Device& device);
     int mainTemplate;
+    // The main window's layout on a landscape screen: a template the main window is laid
+    // out again from, never a window of its own.
+    int wideLayout;
     // Taps on the main window that end the program: the run's last action, never earlier.
     std::vector<int> endControls;
 };

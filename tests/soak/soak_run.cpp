@@ -577,8 +577,9 @@ void SoakRun::report(std::chrono::steady_clock::duration elapsed)
             m_out << " " << id;
     m_out << "; not reached:";
     for (int id : m_templates)
-        if (!m_reached.count(id))
+        if (!m_reached.count(id) && id != m_context.profile.wideLayout)
             m_out << " " << id;
+    m_out << "; the main window laid out from " << m_context.profile.wideLayout << " on this landscape screen";
     m_out << "\ndistinct buttons tapped: " << m_user.tappedCount() << "\n";
     for (const auto& note : m_context.notes)
         m_out << "noted: " << note << "\n";
