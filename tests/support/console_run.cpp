@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace console_run {
@@ -93,6 +94,8 @@ test_root::DeviceRoot layOut(const Program& program, const Device& device)
     return root;
 }
 
+const char* const kStderrFile = "console.stderr";
+
 std::string describe(const std::vector<std::string>& args)
 {
     std::string text;
@@ -131,10 +134,20 @@ void Console::launch()
         scale << m_device.timeScale;
         launch.environment.push_back("WINCE_TIME_SCALE=" + scale.str());
     }
+    if (m_device.captureStderr)
+        launch.stderrFile = (m_root.path() / kStderrFile).string();
     m_process = std::make_unique<test_program::Process>(m_root, launch);
 }
 
 Console::~Console() = default;
+
+std::string Console::stderrText() const
+{
+    std::ifstream in(m_root.path() / kStderrFile, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 std::vector<Json> Console::must(const std::vector<std::string>& args) const
 {

@@ -54,6 +54,8 @@ struct Device {
     // registry.reg values set before the program starts: {key, name, data as REGEDIT4
     // writes it ("\"text\"", "dword:00000001")}.
     std::vector<std::array<std::string, 3>> registryValues;
+    // The program's stderr goes to a file in the root (stderrText) instead of the test's.
+    bool captureStderr = false;
 };
 
 // One journal line of the simulated library.
@@ -164,6 +166,8 @@ public:
 
     const std::filesystem::path& root() const { return m_root.path(); }
     pid_t pid() const { return m_process->pid(); }
+    // What the program wrote to stderr, when the device captures it.
+    std::string stderrText() const;
 
 private:
     void launch();

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <map>
 
+#include <fcntl.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -47,8 +49,14 @@ Process::Process(const test_root::DeviceRoot& root, const Launch& launch)
     std::string program = binDir() + "/" + launch.binary;
     char* argv[] = { program.data(), nullptr };
     const int mask = launch.umask;
+    const std::string errorFile = launch.stderrFile;
     m_pid = fork();
     if (m_pid == 0) {
+        if (!errorFile.empty()) {
+            int fd = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
+                _exit(126);
+        }
         if (mask >= 0)
             ::umask(static_cast<mode_t>(mask));
         execve(program.c_str(), argv, envp.data());

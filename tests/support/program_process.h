@@ -21,6 +21,7 @@ struct Launch {
     std::string socket;                   // the automation socket (WINCE_AUTOMATION)
     std::vector<std::string> environment; // more NAME=value entries, over the test's own
     int umask = -1;                       // the umask it starts with; -1: the test's own
+    std::string stderrFile;               // where its stderr goes (appended); empty: the test's
 };
 
 class Process {
