@@ -15,12 +15,11 @@
 
 namespace {
 
-// The window CalllogPimCallback posts to: the open call-log dialog, or none. Never
-// destroyed: a library thread may call back while the exit handlers run.
+// The window CalllogPimCallback posts to: the open call-log dialog, or none.
 CPostTarget& CalllogTarget()
 {
-    static CPostTarget* target = new CPostTarget;
-    return *target;
+    static CPostTarget& target = CPostTarget::Create();
+    return target;
 }
 
 // The record count the library writes on each KAVREN_PIMGetCalllogs call.

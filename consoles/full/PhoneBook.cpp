@@ -14,12 +14,11 @@
 
 namespace {
 
-// The window the PIM callbacks post to: the open contacts dialog, or none. Never
-// destroyed: a library thread may call back while the exit handlers run.
+// The window the PIM callbacks post to: the open contacts dialog, or none.
 CPostTarget& ContactsTarget()
 {
-    static CPostTarget* target = new CPostTarget;
-    return *target;
+    static CPostTarget& target = CPostTarget::Create();
+    return target;
 }
 
 // The record count the library writes on each KAVREN_PIMGetContacts call.

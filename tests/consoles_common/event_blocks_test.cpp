@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        CEventWindow::Withdraw();
+        MainWindowTarget().Withdraw(m_hWnd);
         DiscardEventBlocks(m_hWnd, WM_KAVREN_CONNECT, WM_KAVREN_FOUND);
         DestroyWindow(m_hWnd);
     }
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(EventBlocks, FoundDeviceArrivesAsACopy)
 {
-    CEventWindow::Publish(m_hWnd);
+    MainWindowTarget().Publish(m_hWnd);
     KAVREN_DEVICE_INFO info {};
     info.addr[0] = 0x42;
     std::u16string_view name = u"Speaker";
