@@ -10,6 +10,7 @@
 #include "HandFree.h"
 #include "KavrenLoader.h"
 #include "KavrenText.h"
+#include "PimStatusText.h"
 #include "PostTarget.h"
 #include "RecordArray.h"
 
@@ -21,6 +22,9 @@ CPostTarget& CalllogTarget()
     static CPostTarget& target = CPostTarget::Create();
     return target;
 }
+
+// The dialog reports a failed download as an empty log and shows no KAVREN_PIM_NEEDPATCH.
+const PIM_STATUS_WORDING kCalllogWording = { u" NO Item Value", FALSE };
 
 // The record count the library writes on each KAVREN_PIMGetCalllogs call.
 int s_nCalllogCount = 0;
@@ -99,10 +103,8 @@ void CCalllog::OnOutGoing()
 
 LRESULT CCalllog::OnCalllogEvent(WPARAM wParam, LPARAM)
 {
-    switch (static_cast<int>(wParam)) {
-    case KAVREN_PIM_FAIL:
-        MessageBox(u" NO Item Value");
-        break;
+    int status = static_cast<int>(wParam);
+    switch (status) {
     case KAVREN_PIM_CALLLOG_READY: {
         s_nCalllogCount = 0;
         if (!theKavren.KAVREN_PIMGetCalllogs || theKavren.KAVREN_PIMGetCalllogs(nullptr, &s_nCalllogCount) != 0)
@@ -122,16 +124,9 @@ LRESULT CCalllog::OnCalllogEvent(WPARAM wParam, LPARAM)
         std::free(pItems);
         break;
     }
-    case KAVREN_PARAM_INVALID:
-        MessageBox(u"KAVREN_PARAM_INVALID");
-        break;
-    case KAVREN_NO_CONN:
-        MessageBox(u"KAVREN_NO_CONN");
-        break;
-    case KAVREN_CALL_ALREADYEXIST:
-        MessageBox(u"KAVREN_CALL_ALREADYEXIST");
-        break;
     default:
+        if (LPCWSTR text = PimStatusText(status, kCalllogWording))
+            MessageBox(text);
         break;
     }
     SetWindowText(u"CallLog");
