@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ConsoleMessages.h"
 #include "KavrenLoader.h"
 #include "LibraryEvents.h"
 #include "PathSet.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ConsoleMessages.h"
 #include "LibraryEvents.h"
 #include "PostTarget.h"
 
