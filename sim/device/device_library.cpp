@@ -2,7 +2,6 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -11,6 +10,8 @@
 
 #include <windows.h>
 #include <wince/codepage.h>
+#include <wince/debug.h>
+#include <wince/device_file.h>
 #include <wince/device_root.h>
 #include <wince/ini_text.h>
 #include <wince/time.h>
@@ -39,7 +40,13 @@ void load()
 {
     g_config = Config();
     g_loaded = true;
-    std::ifstream in(wince::root::path() / "device_library.ini");
+    wince::root::DeviceFileText file = wince::root::readDeviceFile(wince::root::path() / "device_library.ini");
+    if (file.state == wince::root::FileState::Unreadable) {
+        std::u16string problem;
+        wince::codepage::toWide(CP_UTF8, file.problem, problem);
+        wince::debug::append(u"device.dll: device_library.ini cannot be read (" + problem + u"); it answers as without the file\r\n");
+    }
+    std::istringstream in(file.text);
     std::string raw, section;
     while (std::getline(in, raw)) {
         IniLine line = readIniLine(raw, true); // "key=value ; what it answers"

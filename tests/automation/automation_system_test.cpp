@@ -1,146 +1,25 @@
 // System test: the sample dialog program runs headless on a temporary device root and
 // is driven and read through wince-ctl, as a person's script would.
-#include <wince/automation.h>
-
-#include <test_device_root.h>
+#include "sample_program.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
+using sample_run::control;
+using sample_run::CtlResult;
+using sample_run::SampleProgram;
 using wince::automation::Json;
-
-// The build's bin folder: the test, the sample program and wince-ctl are built there.
-std::string binDir()
-{
-    if (const char* dir = std::getenv("WINCE_BIN_DIR"))
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-std::string quote(const std::string& arg)
-{
-    std::string out = "'";
-    for (char c : arg)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct CtlResult {
-    int status = -1;
-    std::vector<Json> lines;
-    std::string output;
-};
-
-// The sample program running on a device root.
-class SampleProgram {
-public:
-    explicit SampleProgram(const test_root::DeviceRoot& root, const std::string& socketName = "auto.sock")
-        : m_socket((root.path() / socketName).string())
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            root.useForThisProcess();
-            setenv("WINCE_AUTOMATION", m_socket.c_str(), 1);
-            std::string program = binDir() + "/automation_sample";
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~SampleProgram()
-    {
-        if (m_pid > 0 && !m_reaped) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    CtlResult ctl(const std::vector<std::string>& args) const
-    {
-        std::string command = quote(binDir() + "/wince-ctl") + " --socket " + quote(m_socket);
-        for (const auto& arg : args)
-            command += " " + quote(arg);
-        CtlResult result;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return result;
-        char buffer[8192];
-        std::string line;
-        while (fgets(buffer, sizeof(buffer), pipe)) {
-            result.output += buffer;
-            line += buffer;
-            if (!line.empty() && line.back() == '\n') {
-                line.pop_back();
-                result.lines.push_back(Json::parse(line));
-                line.clear();
-            }
-        }
-        int status = pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
-    }
-    // Waits for the window with that caption, then for the program to be idle.
-    Json waitForWindow(const std::string& caption) const
-    {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            CtlResult windows = ctl({ "windows" });
-            for (const auto& w : windows.lines)
-                if (w["caption"].asString() == caption && w["visible"].asBool()) {
-                    EXPECT_EQ(ctl({ "idle", "20000" }).status, 0);
-                    return w;
-                }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return Json();
-    }
-    // Waits for the process itself to end; its exit status.
-    int reap(int timeoutMs = 20000)
-    {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        int status = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_reaped = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -2000;
-    }
-    const std::string& socket() const { return m_socket; }
-
-private:
-    std::string m_socket;
-    pid_t m_pid = -1;
-    bool m_reaped = false;
-};
 
 // Each test's programs run on a copy of the sample device of its own.
 class AutomationSystem : public ::testing::Test {
 protected:
     test_root::DeviceRoot m_root = test_root::DeviceRoot::sample("wince-automation");
 };
-
-const Json* control(const CtlResult& controls, int id)
-{
-    for (const auto& c : controls.lines)
-        if (c["id"].asInt() == id)
-            return &c;
-    return nullptr;
-}
 
 TEST_F(AutomationSystem, ADialogProgramIsDrivenAndReadThroughTheChannel)
 {
@@ -263,6 +142,36 @@ TEST_F(AutomationSystem, ADialogProgramIsDrivenAndReadThroughTheChannel)
     CtlResult code = program.ctl({ "exit-code" });
     ASSERT_EQ(code.status, 0);
     EXPECT_EQ(code.lines[0]["exit_code"].asInt(), 2);
+}
+
+// wince-ctl's text for `type` is keyed as a person would: "\\b" (a backslash and a b, as a
+// shell passes them) is the backspace key, "\\\\" a backslash.
+TEST_F(AutomationSystem, TypeTakesBackslashBAsTheBackspaceKey)
+{
+    SampleProgram program(m_root);
+    ASSERT_TRUE(program.waitForWindow("Sample").isObject());
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "abc\\b\\bd", "ad" },          // each erases the character before the caret
+        { "\\bx", "x" },                 // nothing to erase
+        { "a\\\\b", "a\\b" },           // an escaped backslash is typed
+        { "C:\\dir\\new", "C:\\dir\\new" }, // any other backslash as it is
+        { "end\\", "end\\" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(program.ctl({ "type", "Sample", "1001", c.typed }).status, 0);
+        ASSERT_EQ(program.ctl({ "idle" }).status, 0);
+        const std::string shown = (*control(program.ctl({ "controls", "Sample" }), 1001))["text"].asString();
+        EXPECT_EQ(shown, c.shown);
+        // Emptied with real backspaces for the next case.
+        ASSERT_EQ(program.ctl({ "type", "Sample", "1001", std::string(shown.size(), '\b') }).status, 0);
+    }
+    EXPECT_EQ(program.ctl({ "close", "Sample" }).status, 0);
+    EXPECT_EQ(program.reap(), 2);
 }
 
 TEST_F(AutomationSystem, TheCaptionOkButtonEndsWithIdOk)

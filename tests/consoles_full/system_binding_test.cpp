@@ -2,6 +2,8 @@
 // there: the box, the debug lines and a program that still runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "binding_order.h"
 #include "vantorel_run.h"
 
@@ -69,6 +71,27 @@ TEST(VantorelBinding, WithoutTheLibraryOneBoxComesFirstAndTheDialogStillRuns)
     app.close(test);
     ASSERT_TRUE(app.waitForWindowGone(136));
     EXPECT_TRUE(app.boxes().empty());
+    EXPECT_EQ(app.quit(), 0);
+}
+
+// A library whose copy onto the device was cut short is one that does not load.
+TEST(VantorelBinding, ALibraryCutShortShowsTheBoxAndTheDialogStillRuns)
+{
+    Device device;
+    device.libraryCutTo = 262144;
+    Vantorel app(device);
+    std::vector<vts::Json> boxes = app.waitForBoxes(1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["text"].asString(), "Load KAVREN.dll Fail");
+    EXPECT_EQ(boxes[0]["caption"].asString(), "ERROR");
+    app.must({ "answer", boxes[0]["box"].asString(), "OK" });
+    ASSERT_FALSE(app.waitForMainDialog().empty());
+    EXPECT_TRUE(bindingLines(app).empty()) << "nothing was looked up";
+    const std::string reason = "wince: LoadLibraryW(KAVREN.dll): \\Windows\\KAVREN.dll: cut short";
+    auto lines = app.debugLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(reason, 0) == 0; }));
+    app.click(1000);
+    EXPECT_EQ(app.lineTexts(), std::vector<std::string> { "BlueTooth StartFail" });
     EXPECT_EQ(app.quit(), 0);
 }
 

@@ -3,6 +3,7 @@
 // called).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "page_helpers.h"
@@ -118,6 +119,23 @@ TEST(SorvaneWithoutLibrary, StartsSilentlyAndEveryButtonCallsNothing)
     app.clickIn(setting, 1014);
     app.clickIn(setting, 1015);
     app.close(setting);
+    EXPECT_EQ(app.closeWithOk(), 0);
+}
+
+// A library whose copy onto the device was cut short does not load: the program starts
+// as it does without one.
+TEST(SorvaneWithoutLibrary, ALibraryCutShortStartsAsAMissingOne)
+{
+    Device device;
+    device.libraryCutTo = 262144;
+    Sorvane app(device);
+    ASSERT_FALSE(app.waitForMainDialog().empty());
+    EXPECT_TRUE(app.boxes().empty()) << "a library that does not load is not reported";
+    const std::string reason = "wince: LoadLibraryW(KAVREN.dll): \\Windows\\KAVREN.dll: cut short";
+    auto lines = app.debugLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(reason, 0) == 0; }));
+    app.click(1000);
+    EXPECT_EQ(sts::answerBoxText(app), "KAVREN_Init ERROR");
     EXPECT_EQ(app.closeWithOk(), 0);
 }
 

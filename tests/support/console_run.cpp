@@ -94,6 +94,8 @@ test_root::DeviceRoot layOut(const Program& program, const Device& device)
         .setWorld(device.world);
     if (device.library)
         root.install(test_root::Installed::Kavren);
+    if (device.library && device.libraryCutTo)
+        fs::resize_file(root.hostPath(u"\\Windows\\KAVREN.dll"), device.libraryCutTo);
     if (!device.streamDevice)
         root.setDeviceIniSection("devices", "");
     if (!device.platformType.empty())

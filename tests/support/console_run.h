@@ -40,6 +40,7 @@ struct Program {
 
 struct Device {
     bool library = true;                // \Windows\KAVREN.dll is installed
+    size_t libraryCutTo = 0;            // not 0: the library is cut to this many bytes (an interrupted copy)
     std::string world = kScriptedWorld; // bluetooth.world
     int width = 480;                    // the display: landscape by default
     int height = 272;

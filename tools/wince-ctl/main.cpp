@@ -21,7 +21,7 @@ void usage()
                "  windows                      every window\n"
                "  controls WINDOW              the controls of a window (handle or exact caption)\n"
                "  click WINDOW ID              tap a control (ID 1 on a caption OK button: IDOK)\n"
-               "  type WINDOW ID TEXT          type into a control\n"
+               "  type WINDOW ID TEXT          type into a control (\\b erases, \\\\ is a backslash)\n"
                "  select WINDOW ID INDEX       tap a line of a list\n"
                "  close WINDOW                 the window's close button\n"
                "  boxes                        open message boxes\n"
@@ -35,6 +35,21 @@ void usage()
                "  exit-code                    the exit code of a program that has ended\n"
                "  wait-exit [TIMEOUT_MS]       wait for the program to end\n",
                stderr);
+}
+
+// The text of `type` as a person would key it: "\b" is the backspace key, "\\" a
+// backslash; any other backslash is typed as it is.
+std::string typedText(const std::string& text)
+{
+    std::string keys;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'b' || text[i + 1] == '\\')) {
+            keys += text[++i] == 'b' ? '\b' : '\\';
+        } else {
+            keys += text[i];
+        }
+    }
+    return keys;
 }
 
 } // namespace
@@ -61,6 +76,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<std::string> args(argv + i, argv + argc);
+    if (args.front() == "type" && args.size() > 3)
+        args[3] = typedText(args[3]);
     wince::automation::Client client(socket, connectTimeout);
     if (client.socketPath().empty()) {
         std::puts(wince::automation::JsonObject().add("error", "no socket: give --socket or set WINCE_AUTOMATION").str().c_str());

@@ -587,7 +587,7 @@ Reply dispatch(const std::vector<std::string>& args)
         return callHandler(command == "peer", args[1], std::vector<std::string>(args.begin() + 2, args.end()));
     if (command == "exit-code")
         return Reply::failure("the program is still running");
-    return Reply::failure("unknown command or missing arguments: " + command);
+    return Reply::failure("unknown command or missing arguments: " + quotedStart(command));
 }
 
 } // namespace wince::automation

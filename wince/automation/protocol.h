@@ -1,6 +1,8 @@
 // The automation channel's line protocol, shared by the server and the client.
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +11,21 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "line_reader.h"
+
 namespace wince::automation::protocol {
+
+// The longest command line the server takes, in bytes without the newline: far above any
+// command's (a long typed text, a peer's payload), far below what would hurt the program.
+constexpr size_t kMaxCommandLength = 64 * 1024;
+// Connections the server keeps open at once: commands being run and clients waiting for
+// the program to end. Beyond them a client is refused with kBusy.
+constexpr int kMaxConnections = 32;
+
+// What the server answers, before reading anything, a client it will not serve: one of
+// another user, or one beyond kMaxConnections (which may try again: nothing was run).
+constexpr char kPermissionDenied[] = "permission denied";
+constexpr char kBusy[] = "the program cannot serve another connection now";
 
 // Arguments joined by tabs; tab, newline, carriage return and backslash escaped.
 inline std::string encode(const std::vector<std::string>& args)
@@ -62,29 +78,13 @@ inline bool writeAll(int fd, std::string_view text)
 {
     while (!text.empty()) {
         ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return false;
         text.remove_prefix(static_cast<size_t>(n));
     }
     return true;
-}
-
-// Reads one line (without its newline); false at the end of the stream.
-inline bool readLine(int fd, std::string& buffer, std::string& line)
-{
-    for (;;) {
-        size_t end = buffer.find('\n');
-        if (end != std::string::npos) {
-            line = buffer.substr(0, end);
-            buffer.erase(0, end + 1);
-            return true;
-        }
-        char chunk[4096];
-        ssize_t n = ::read(fd, chunk, sizeof(chunk));
-        if (n <= 0)
-            return false;
-        buffer.append(chunk, static_cast<size_t>(n));
-    }
 }
 
 } // namespace wince::automation::protocol

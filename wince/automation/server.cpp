@@ -1,16 +1,21 @@
 // The automation server: when WINCE_AUTOMATION names a socket path, the program serves
-// it from the moment the window layer is loaded; one thread per connection. At exit the
-// program's exit code is left in "<socket>.exit" and given to clients waiting for it.
+// it from the moment the window layer is loaded, to its own user only; one thread per
+// connection, at most protocol::kMaxConnections at once. At exit the program's exit code
+// is left in "<socket>.exit" and given to clients waiting for it.
 #include "server_internal.h"
+#include "exit_file.h"
 #include "protocol.h"
+#include "socket_access.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <chrono>
 #include <thread>
+
+#include <poll.h>
 
 #include <wince/debug.h>
 
@@ -22,12 +27,17 @@ struct Server {
     int listener = -1;
     std::mutex lock;
     std::vector<int> exitWaiters;
+    // Connections open: being served, or waiting in exitWaiters.
+    int open = 0;
     // Commands between their action and their answer: an action can end the program
     // (close), and its answer must still reach the client.
     int inFlight = 0;
     std::condition_variable answered;
     bool exited = false;
     int exitCode = 0;
+    // The refusals, made once: refusing must not need memory when it is short.
+    std::string deniedLine;
+    std::string busyLine;
 };
 
 std::atomic<Server*> g_server { nullptr };
@@ -37,18 +47,17 @@ std::string exitLine(int code)
     return "= " + JsonObject().add("exit_code", code).str() + "\nok\n";
 }
 
+std::string errorLine(std::string_view message)
+{
+    return "error " + jsonString(message) + "\n";
+}
+
 void onExit(int status, void*)
 {
     Server* server = g_server.load();
     if (!server)
         return;
-    std::string file = exitCodePath(server->path);
-    std::string temporary = file + ".tmp";
-    if (FILE* out = std::fopen(temporary.c_str(), "w")) {
-        std::fprintf(out, "%d\n", status);
-        std::fclose(out);
-        std::rename(temporary.c_str(), file.c_str());
-    }
+    writeExitFile(exitCodePath(server->path), status);
     std::unique_lock guard(server->lock);
     server->answered.wait_for(guard, std::chrono::seconds(2), [&] { return server->inFlight == 0; });
     server->exited = true;
@@ -66,32 +75,68 @@ void answer(int fd, const Reply& reply)
     std::string text;
     for (const auto& line : reply.lines)
         text += "= " + line + "\n";
-    text += reply.error.empty() ? "ok\n" : "error " + jsonString(reply.error) + "\n";
+    text += reply.error.empty() ? "ok\n" : errorLine(reply.error);
     protocol::writeAll(fd, text);
+}
+
+// Closes a connection that was counted as open.
+void release(Server* server, int fd)
+{
+    ::close(fd);
+    std::lock_guard guard(server->lock);
+    --server->open;
+}
+
+// Forgets the clients that waited for the exit and have gone (timed out): they hold
+// their place among the open connections until then. Under the lock.
+void dropGoneWaiters(Server& server)
+{
+    std::vector<int> staying;
+    for (int fd : server.exitWaiters) {
+        pollfd p { fd, POLLRDHUP, 0 };
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) {
+            ::close(fd);
+            --server.open;
+        } else {
+            staying.push_back(fd);
+        }
+    }
+    server.exitWaiters.swap(staying);
 }
 
 void handle(Server* server, int fd)
 {
-    std::string buffer, line;
-    if (!protocol::readLine(fd, buffer, line)) {
-        ::close(fd);
+    protocol::LineReader reader(protocol::kMaxCommandLength);
+    std::string line;
+    switch (protocol::readLine(fd, reader, line)) {
+    case protocol::LineReader::Status::line:
+        break;
+    case protocol::LineReader::Status::tooLong:
+        protocol::writeAll(fd, errorLine("the command is longer than " + std::to_string(protocol::kMaxCommandLength)
+                                         + " bytes: " + quotedStart(line)));
+        release(server, fd);
+        return;
+    case protocol::LineReader::Status::more:
+        release(server, fd);
         return;
     }
     std::vector<std::string> args = protocol::decode(line);
     if (args.front() == "wait-exit") {
-        std::lock_guard guard(server->lock);
+        std::unique_lock guard(server->lock);
         if (server->exited) {
             protocol::writeAll(fd, exitLine(server->exitCode));
-            ::close(fd);
+            guard.unlock();
+            release(server, fd);
         } else {
             server->exitWaiters.push_back(fd); // answered by onExit
         }
         return;
     }
     {
-        std::lock_guard guard(server->lock);
+        std::unique_lock guard(server->lock);
         if (server->exited) {
-            ::close(fd);
+            guard.unlock();
+            release(server, fd);
             return;
         }
         ++server->inFlight;
@@ -103,22 +148,76 @@ void handle(Server* server, int fd)
         reply = Reply::failure(std::string("the command failed: ") + error.what());
     }
     answer(fd, reply);
-    ::close(fd);
+    release(server, fd);
     std::lock_guard guard(server->lock);
     --server->inFlight;
     server->answered.notify_all();
+}
+
+// Answers a client that will not be served, without reading from it or waiting on it.
+void refuse(int fd, const std::string& line)
+{
+    ::send(fd, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::close(fd);
+}
+
+// A place among the open connections, if one is free.
+bool takePlace(Server* server)
+{
+    std::lock_guard guard(server->lock);
+    if (server->open >= protocol::kMaxConnections)
+        dropGoneWaiters(*server);
+    if (server->open >= protocol::kMaxConnections)
+        return false;
+    ++server->open;
+    return true;
+}
+
+void admit(Server* server, int fd)
+{
+    if (!peerIsOwner(fd)) {
+        refuse(fd, server->deniedLine);
+        return;
+    }
+    if (!takePlace(server)) {
+        refuse(fd, server->busyLine);
+        return;
+    }
+    try {
+        std::thread(handle, server, fd).detach();
+    } catch (const std::exception&) {
+        // No thread can be made now (address space, thread limit, memory): the client
+        // may try again.
+        {
+            std::lock_guard guard(server->lock);
+            --server->open;
+        }
+        refuse(fd, server->busyLine);
+    }
 }
 
 void serve(Server* server)
 {
     for (;;) {
         int fd = ::accept4(server->listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
+        if (fd >= 0) {
+            admit(server, fd);
+            continue;
+        }
+        switch (errno) {
+        case EINTR:
+        case ECONNABORTED:
+            continue;
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+            // Out of descriptors or memory for now: the waiting client stays queued.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        default:
             return;
         }
-        std::thread(handle, server, fd).detach();
     }
 }
 
@@ -130,19 +229,20 @@ __attribute__((constructor)) void startServer()
         return;
     auto* server = new Server; // lives as long as the process
     server->path = path;
+    server->deniedLine = errorLine(protocol::kPermissionDenied);
+    server->busyLine = errorLine(protocol::kBusy);
     sockaddr_un address;
     if (!protocol::fillAddress(server->path, address)) {
         wince::debug::append(u"automation: WINCE_AUTOMATION is not a usable socket path\r\n");
         std::fprintf(stderr, "automation: '%s' is not a usable socket path\n", path);
         return;
     }
-    ::unlink(server->path.c_str());
     ::unlink(exitCodePath(server->path).c_str());
-    server->listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (server->listener < 0 || ::bind(server->listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
-        || ::listen(server->listener, 16) != 0) {
+    std::string error;
+    server->listener = listenOwnerOnly(server->path, 16, error);
+    if (server->listener < 0) {
         wince::debug::append(u"automation: the socket cannot be served\r\n");
-        std::perror("automation: the socket cannot be served");
+        std::fprintf(stderr, "automation: the socket cannot be served: %s\n", error.c_str());
         return;
     }
     registerBuiltinSystemServices();

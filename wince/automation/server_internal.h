@@ -1,9 +1,24 @@
 // The automation server's parts.
 #pragma once
 
+#include <string_view>
+
 #include <wince/automation.h>
 
 namespace wince::automation {
+
+// Outside text as an error quotes it: whole when short, else its first 64 bytes (cut
+// before a UTF-8 sequence that would not fit) and "...".
+inline std::string quotedStart(std::string_view text)
+{
+    constexpr size_t kQuoted = 64;
+    if (text.size() <= kQuoted)
+        return std::string(text);
+    size_t end = kQuoted;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end)) + "...";
+}
 
 // Runs one command (not wait-exit) against the live windows.
 Reply dispatch(const std::vector<std::string>& args);

@@ -2,11 +2,13 @@
 #include <wince/device_root.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 
+#include <wince/codepage.h>
 #include <wince/debug.h>
+#include <wince/device_file.h>
 #include <wince/ini_text.h>
 
 #ifndef WINCE_DEFAULT_ROOT
@@ -31,11 +33,18 @@ void load(Settings& s)
 {
     s.values.clear();
     s.loaded = true;
-    std::ifstream in(path() / "device.ini");
-    if (!in) {
+    DeviceFileText file = readDeviceFile(path() / "device.ini");
+    if (file.state == FileState::Missing) {
         debug::append(u"wince: device.ini not found in the device root; hardware defaults apply\r\n");
         return;
     }
+    if (file.state == FileState::Unreadable) {
+        std::u16string problem;
+        codepage::toWide(CP_UTF8, file.problem, problem);
+        debug::append(u"wince: device.ini cannot be read (" + problem + u"); hardware defaults apply\r\n");
+        return;
+    }
+    std::istringstream in(file.text);
     std::string raw, section;
     while (std::getline(in, raw)) {
         text::IniLine line = text::readIniLine(raw);

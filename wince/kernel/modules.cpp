@@ -3,13 +3,13 @@
 #include <wince/modules.h>
 
 #include <dlfcn.h>
-#include <elf.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -20,6 +20,7 @@
 #include <wince/process.h>
 
 #include "core_exports.h"
+#include "elf_image.h"
 #include "path_map.h"
 #include "process_table.h"
 
@@ -31,11 +32,15 @@ const auto kProgramModule = reinterpret_cast<HMODULE>(uintptr_t { 0x00010000 });
 const auto kCoreModule = reinterpret_cast<HMODULE>(uintptr_t { 0x01F60000 });
 constexpr std::u16string_view kCorePath = u"\\Windows\\coredll.dll";
 
+// A host file by identity: another name of a loaded file (a link) is the same module.
+using FileId = std::pair<dev_t, ino_t>;
+
 struct Module {
     void* library = nullptr;
     link_map* map = nullptr; // tells the module's own exports from its dependencies'
     std::u16string cePath;
-    std::filesystem::path host;
+    FileId file;
+    int fd = -1; // what the host loader opened: it knows the module as "/proc/self/fd/<fd>"
     unsigned references = 0;
 };
 
@@ -47,6 +52,11 @@ struct Modules {
     std::map<uintptr_t, Module> loaded;
     // Values grow by 64 KB, like module bases, and are never reused.
     uintptr_t next = 0x10000000;
+    // Descriptors of freed modules whose library stays mapped (one that is never unloaded,
+    // or one another library uses): the host loader still knows it by the descriptor's
+    // name, so the number is kept from every other file and the same file loads through it
+    // again.
+    std::map<FileId, int> lingering;
 };
 
 Modules& modules()
@@ -60,6 +70,13 @@ void report(std::u16string_view call, std::u16string_view subject, const std::st
     std::u16string text;
     codepage::toWide(CP_UTF8, problem, text);
     debug::append(u"wince: " + std::u16string(call) + u"(" + std::u16string(subject) + u"): " + text + u"\r\n");
+}
+
+std::string toUtf8(std::u16string_view text)
+{
+    std::string out;
+    codepage::toMultiByte(CP_UTF8, text, out);
+    return out;
 }
 
 std::u16string_view fileNameOf(std::u16string_view path)
@@ -91,10 +108,17 @@ std::u16string programFolder()
     return path.substr(0, path.rfind(u'\\'));
 }
 
-// The host file a module name stands for: bare names in the program's folder, then in
+struct ModuleFile {
+    int fd = -1;
+    std::filesystem::path host;
+};
+
+// Opens the file a module name stands for: bare names in the program's folder, then in
 // \Windows; names with a backslash as CE paths (relative ones from the root, as CE
-// has no current folder).
-std::optional<std::filesystem::path> findModuleFile(const std::u16string& name)
+// has no current folder). A folder of the name is passed over, as the CE loader passes
+// over what it cannot open as a file; anything else that opens is the module's file. The
+// open never blocks, even on a FIFO.
+std::optional<ModuleFile> openModuleFile(const std::u16string& name, std::u16string& passedOver)
 {
     std::vector<std::u16string> candidates;
     if (name.find(u'\\') == std::u16string::npos) {
@@ -106,27 +130,40 @@ std::optional<std::filesystem::path> findModuleFile(const std::u16string& name)
     for (const auto& candidate : candidates) {
         DWORD error = 0;
         auto host = mapCePath(candidate, &error);
-        std::error_code ec;
-        if (host && std::filesystem::is_regular_file(*host, ec))
-            return host;
+        if (!host)
+            continue;
+        int fd;
+        do {
+            fd = ::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            passedOver = candidate;
+            ::close(fd);
+            continue;
+        }
+        return ModuleFile { fd, *host };
     }
     return std::nullopt;
 }
 
-// A shared object of this host's word size; anything else cannot be a module here.
-bool isSharedObject(const std::filesystem::path& host)
+std::string loaderName(int fd)
 {
-    unsigned char header[EI_NIDENT + 4] = {};
-    std::ifstream in(host, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
-        return false;
-    if (std::memcmp(header, ELFMAG, SELFMAG) != 0)
-        return false;
-    if (header[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32))
-        return false;
-    unsigned type = header[EI_DATA] == ELFDATA2MSB ? (header[EI_NIDENT] << 8) | header[EI_NIDENT + 1]
-                                                     : header[EI_NIDENT] | (header[EI_NIDENT + 1] << 8);
-    return type == ET_DYN;
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// After a failed load or the last FreeLibrary: the descriptor is closed unless the host
+// loader still has a library under its name.
+void letGo(Modules& table, int fd, FileId file)
+{
+    if (void* still = dlopen(loaderName(fd).c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+        dlclose(still);
+        table.lingering[file] = fd;
+        return;
+    }
+    ::close(fd);
 }
 
 HMODULE loadModule(LPCWSTR lpLibFileName, const char* call)
@@ -144,53 +181,62 @@ HMODULE loadModule(LPCWSTR lpLibFileName, const char* call)
     }
     if (isCoreModule(requested))
         return kCoreModule;
+    const std::u16string callName(call, call + std::char_traits<char>::length(call));
     std::u16string name = withExtension(requested);
-    auto host = findModuleFile(name);
-    if (!host) {
+    std::u16string passedOver;
+    auto file = openModuleFile(name, passedOver);
+    if (!file) {
+        if (!passedOver.empty())
+            report(callName, requested, toUtf8(passedOver) + " is a folder, not a module");
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    std::error_code ec;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(*host, ec);
-    if (ec)
-        canonical = *host;
+    struct stat info {};
+    fstat(file->fd, &info);
+    const FileId id { info.st_dev, info.st_ino };
+    std::u16string cePath = cePathOf(file->host);
 
     Modules& table = modules();
     std::lock_guard guard(table.lock);
     for (auto& [value, module] : table.loaded) {
-        if (module.host == canonical) {
+        if (module.file == id) {
+            ::close(file->fd);
             ++module.references;
             return reinterpret_cast<HMODULE>(value);
         }
     }
-    if (!isSharedObject(canonical)) {
-        report(u"LoadLibraryW", requested, "not a shared object of this host");
+    // The host loader maps segments without a look at the file's size: an image cut short
+    // would fault inside it. The descriptor checked is the one it loads.
+    std::string problem = elfImageProblem(file->fd);
+    if (!problem.empty()) {
+        ::close(file->fd);
+        report(callName, requested, toUtf8(cePath) + ": " + problem);
         SetLastError(ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
-    void* library = dlopen(canonical.c_str(), RTLD_NOW | RTLD_LOCAL);
+    int fd = file->fd;
+    if (auto lingering = table.lingering.find(id); lingering != table.lingering.end()) {
+        ::close(fd);
+        fd = lingering->second;
+        table.lingering.erase(lingering);
+    }
+    void* library = dlopen(loaderName(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        const char* problem = dlerror();
-        std::string text = problem ? problem : "dlopen failed";
-        report(u"LoadLibraryW", requested, text);
+        const char* why = dlerror();
+        std::string text = why ? why : "dlopen failed";
+        letGo(table, fd, id);
+        report(callName, requested, text);
         // A library it needs is missing or broken: Windows reports the module as not found.
         SetLastError(text.find("position-independent executable") != std::string::npos ? ERROR_BAD_EXE_FORMAT
                                                                                        : ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    // Another name of a file already loaded (a link) is the same module.
-    for (auto& [value, module] : table.loaded) {
-        if (module.library == library) {
-            dlclose(library);
-            ++module.references;
-            return reinterpret_cast<HMODULE>(value);
-        }
-    }
     Module module;
     module.library = library;
     dlinfo(library, RTLD_DI_LINKMAP, &module.map);
-    module.cePath = cePathOf(*host);
-    module.host = canonical;
+    module.cePath = std::move(cePath);
+    module.file = id;
+    module.fd = fd;
     module.references = 1;
     uintptr_t value = table.next;
     table.next += 0x10000;
@@ -279,6 +325,7 @@ BOOL FreeLibrary(HMODULE hLibModule)
         const char* problem = dlerror();
         report(u"FreeLibrary", module.cePath, problem ? problem : "dlclose failed");
     }
+    letGo(table, module.fd, module.file);
     return TRUE;
 }
 

@@ -4,12 +4,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 #include <wince/codepage.h>
 #include <wince/debug.h>
+#include <wince/device_file.h>
 #include <wince/device_root.h>
 #include <wince/errors.h>
 #include <wince/registry.h>
@@ -49,22 +48,18 @@ LONG Store::ensureLoaded()
     m_loaded = true;
     m_bad = false;
     m_tree = Tree();
-    std::filesystem::path file = registryFile();
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) {
+    root::DeviceFileText file = root::readDeviceFile(registryFile());
+    if (file.state == root::FileState::Missing) {
         report("registry.reg not found in the device root; the registry starts empty");
         return ERROR_SUCCESS;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
+    if (file.state == root::FileState::Unreadable) {
         m_bad = true;
-        report("registry.reg cannot be read; registry calls fail with ERROR_BADDB");
+        report("registry.reg cannot be read (" + file.problem + "); registry calls fail with ERROR_BADDB");
         return ERROR_BADDB;
     }
     ParseError error;
-    if (!parseRegistryText(text.str(), m_tree, error)) {
+    if (!parseRegistryText(file.text, m_tree, error)) {
         m_bad = true;
         m_tree = Tree();
         report("registry.reg line " + std::to_string(error.line) + ": " + error.message

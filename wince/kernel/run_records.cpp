@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <wince/debug.h>
+#include <wince/device_file.h>
 #include <wince/device_root.h>
 
 namespace wince::run {
@@ -110,7 +111,8 @@ std::string readAll(int fd)
 // record is removed. Under the guard.
 std::optional<Record> readIfLive(const std::filesystem::path& folder, const std::string& pidName)
 {
-    int fd = ::open((folder / pidName).c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is a record; anything else in its place is left alone.
+    int fd = root::openDeviceFile(folder / pidName).fd;
     if (fd < 0)
         return std::nullopt;
     if (flock(fd, LOCK_SH | LOCK_NB) == 0) {

@@ -113,6 +113,8 @@ std::string Simulator::reset(const std::string& hostPath)
 {
     std::string path = hostPath.empty() ? (wince::root::path() / "bluetooth.world").string() : hostPath;
     WorldLoad load = loadWorld(path);
+    if (!load.unreadable.empty())
+        wince::debug::append(u"KAVREN: " + utf16(path) + u": cannot be read (" + utf16(load.unreadable) + u"); the world is empty\r\n");
     for (const auto& problem : load.problems)
         wince::debug::append(u"KAVREN: " + utf16(path) + u": " + utf16(problem) + u"\r\n");
     {
@@ -146,7 +148,9 @@ std::string Simulator::reset(const std::string& hostPath)
     m_script.clear("all", {});
     m_holds.releaseAll();
     m_journal.clear();
-    std::string report = load.found ? "world " + path : "no world file at " + path + " (empty world)";
+    std::string report = load.found   ? "world " + path
+        : load.unreadable.empty() ? "no world file at " + path + " (empty world)"
+                                  : "world file " + path + " cannot be read (" + load.unreadable + ") (empty world)";
     if (!load.problems.empty())
         report += ", " + std::to_string(load.problems.size()) + " lines skipped";
     return report;

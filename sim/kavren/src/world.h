@@ -142,9 +142,10 @@ struct WorldLoad {
     World world;
     std::vector<std::string> problems; // "line N: ..." for what was skipped
     bool found = true;
+    std::string unreadable; // why a file that is there cannot be read (a FIFO, a folder)
 };
 
-// Reads a world file; a missing file gives the empty world (found = false).
+// Reads a world file; a missing or unreadable file gives the empty world (found = false).
 WorldLoad loadWorld(const std::string& hostPath);
 WorldLoad parseWorld(const std::string& text);
 

@@ -2,8 +2,9 @@
 #include "world.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
+
+#include <wince/device_file.h>
 
 namespace kavren {
 
@@ -477,15 +478,14 @@ WorldLoad parseWorld(const std::string& text)
 
 WorldLoad loadWorld(const std::string& hostPath)
 {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) {
+    wince::root::DeviceFileText file = wince::root::readDeviceFile(hostPath);
+    if (file.state != wince::root::FileState::Ready) {
         WorldLoad empty;
         empty.found = false;
+        empty.unreadable = file.problem;
         return empty;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseWorld(text.str());
+    return parseWorld(file.text);
 }
 
 } // namespace kavren

@@ -1,6 +1,8 @@
 // The client side of the automation channel: one connection per command.
 #include <wince/automation.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,21 +16,38 @@
 namespace wince::automation {
 namespace {
 
-int connectTo(const std::string& path, int timeoutMs)
+using Clock = std::chrono::steady_clock;
+using protocol::LineReader;
+
+const char kNoAnswer[] = "no answer in time";
+const char kClosed[] = "the program closed the connection";
+const char kNotSent[] = "the command could not be sent";
+
+// A connection to the program, or why there is none.
+struct Connection {
+    int fd = -1;
+    std::string error;
+};
+
+// Connects, trying again until the program accepts or `deadline` has passed; another
+// user's socket is refused at once.
+Connection connectTo(const std::string& path, Clock::time_point deadline)
 {
     sockaddr_un address;
     if (!protocol::fillAddress(path, address))
-        return -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        return { -1, "no program serves " + path };
     for (;;) {
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
-            return -1;
+            return { -1, "no program serves " + path };
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-            return fd;
+            return { fd, {} };
+        int error = errno;
         ::close(fd);
-        if (std::chrono::steady_clock::now() >= deadline)
-            return -1;
+        if (error == EACCES || error == EPERM)
+            return { -1, protocol::kPermissionDenied };
+        if (Clock::now() >= deadline)
+            return { -1, "no program serves " + path };
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -56,17 +75,22 @@ Result failure(std::string message)
 Result readReply(int fd, int timeoutMs)
 {
     Result result;
-    std::string buffer, line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    protocol::LineReader reader;
+    std::string line;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (timeoutMs >= 0 && buffer.find('\n') == std::string::npos) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd p { fd, POLLIN, 0 };
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-                return failure("no answer in time");
+        LineReader::Status status = reader.next(line);
+        if (status == LineReader::Status::more) {
+            if (timeoutMs >= 0) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                pollfd p { fd, POLLIN, 0 };
+                if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) <= 0)
+                    return failure(kNoAnswer);
+            }
+            if (!protocol::fill(fd, reader))
+                return failure(kClosed);
+            continue;
         }
-        if (!protocol::readLine(fd, buffer, line))
-            return failure("the program closed the connection");
         if (line.rfind("= ", 0) == 0) {
             result.text.push_back(line.substr(2));
             result.lines.push_back(Json::parse(result.text.back()));
@@ -79,6 +103,29 @@ Result readReply(int fd, int timeoutMs)
         } else {
             return failure("unexpected answer: " + line);
         }
+    }
+}
+
+// Sends one command line and reads its answer. A program that refuses the connection
+// because it serves too many is asked again until `deadline`: it ran nothing.
+Result exchange(const std::string& socket, const std::vector<std::string>& sent, Clock::time_point deadline,
+                int replyTimeoutMs)
+{
+    for (;;) {
+        Connection connection = connectTo(socket, deadline);
+        if (connection.fd < 0)
+            return failure(connection.error);
+        bool delivered = protocol::writeAll(connection.fd, protocol::encode(sent));
+        // Even when the program stopped reading, its refusal may be waiting to be read.
+        Result result = readReply(connection.fd, delivered ? replyTimeoutMs : 0);
+        ::close(connection.fd);
+        if (!result.ok && result.error == protocol::kBusy && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if (!delivered && (result.error == kNoAnswer || result.error == kClosed))
+            return failure(kNotSent);
+        return result;
     }
 }
 
@@ -111,16 +158,7 @@ Result Client::command(const std::vector<std::string>& args) const
         if (!error)
             sent[1] = file.string();
     }
-    int fd = connectTo(m_socket, m_connectTimeoutMs);
-    if (fd < 0)
-        return failure("no program serves " + m_socket);
-    if (!protocol::writeAll(fd, protocol::encode(sent))) {
-        ::close(fd);
-        return failure("the command could not be sent");
-    }
-    Result result = readReply(fd, -1);
-    ::close(fd);
-    return result;
+    return exchange(m_socket, sent, Clock::now() + std::chrono::milliseconds(m_connectTimeoutMs), -1);
 }
 
 Result Client::system(const std::vector<std::string>& args) const
@@ -142,11 +180,13 @@ Result Client::exitCode() const
     Result result;
     if (readExitFile(m_socket, result))
         return result;
-    int fd = connectTo(m_socket, 0);
-    if (fd >= 0) {
-        ::close(fd);
+    Connection connection = connectTo(m_socket, Clock::now());
+    if (connection.fd >= 0) {
+        ::close(connection.fd);
         return failure("the program is still running");
     }
+    if (connection.error == protocol::kPermissionDenied)
+        return failure(connection.error);
     return failure("no exit code: the program has not run or did not end normally");
 }
 
@@ -155,21 +195,17 @@ Result Client::waitExit(int timeoutMs) const
     Result result;
     if (readExitFile(m_socket, result))
         return result;
-    int fd = connectTo(m_socket, std::min(m_connectTimeoutMs, timeoutMs));
-    if (fd < 0) {
-        if (readExitFile(m_socket, result))
-            return result;
-        return failure("no program serves " + m_socket);
-    }
-    protocol::writeAll(fd, protocol::encode({ "wait-exit" }));
-    result = readReply(fd, timeoutMs);
-    ::close(fd);
-    if (!result.ok && result.error == "the program closed the connection") {
-        // It ended between connecting and registering, or without an exit code.
+    result = exchange(m_socket, { "wait-exit" }, Clock::now() + std::chrono::milliseconds(std::min(m_connectTimeoutMs, timeoutMs)),
+                      timeoutMs);
+    bool ended = result.error == kClosed || result.error == kNotSent;
+    if (!result.ok && (ended || result.error.rfind("no program serves ", 0) == 0)) {
+        // It ended before it could be asked, between connecting and registering, or
+        // without an exit code.
         Result fromFile;
         if (readExitFile(m_socket, fromFile))
             return fromFile;
-        return failure("the program ended without an exit code");
+        if (ended)
+            return failure("the program ended without an exit code");
     }
     return result;
 }

@@ -59,7 +59,9 @@ struct Result {
 class Client {
 public:
     // `socketPath` empty: $WINCE_AUTOMATION. Connecting retries until the program
-    // accepts or `connectTimeoutMs` has passed.
+    // accepts, or refuses as one of another user ("permission denied"), or
+    // `connectTimeoutMs` has passed; a program that serves too many connections is asked
+    // again within that time.
     explicit Client(std::string socketPath = {}, int connectTimeoutMs = 5000);
 
     Result command(const std::vector<std::string>& args) const;

@@ -13,7 +13,9 @@
 // in "\Windows"; a name with a backslash is a CE path. ".dll" is added to a name
 // without an extension. Loading a module again returns the same HMODULE and counts a
 // reference. ERROR_MOD_NOT_FOUND when no file is found (or a library it needs is
-// missing), ERROR_BAD_EXE_FORMAT when the file is not a shared object.
+// missing), ERROR_BAD_EXE_FORMAT with a debug line when the file is not a shared object
+// of this host: not a regular file, or an ELF image cut short (its headers or segments
+// run past the end of the file). A folder of the name is passed over by the search.
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
 // LoadLibraryExW: only dwFlags 0 and hFile null (LoadLibraryW); other forms fail with
 // ERROR_NOT_SUPPORTED and a debug line.

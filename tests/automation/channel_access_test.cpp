@@ -1,0 +1,160 @@
+// System test: the automation socket is its user's alone. Its mode does not depend on the
+// umask the program starts with, a client of another user is refused and served nothing,
+// and the exit code file is written without following links planted beside the socket.
+#include "sample_program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using sample_run::control;
+using sample_run::CtlResult;
+using sample_run::SampleProgram;
+using sample_run::Start;
+
+// An unprivileged user (nobody) that a test run as root becomes to act as another user.
+constexpr uid_t kOtherUser = 65534;
+
+std::string fileText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> namesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A folder of the test's own for the socket, removed at the end; `mode` lets another user
+// pass through it (0711) or not (0700).
+class SocketFolder {
+public:
+    explicit SocketFolder(mode_t mode)
+    {
+        std::string name = (fs::temp_directory_path() / "wince-access-XXXXXX").string();
+        if (::mkdtemp(name.data()))
+            m_path = name;
+        ::chmod(m_path.c_str(), mode);
+    }
+    ~SocketFolder()
+    {
+        std::error_code error;
+        fs::remove_all(m_path, error);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+class ChannelAccess : public ::testing::Test {
+protected:
+    test_root::DeviceRoot m_root = test_root::DeviceRoot::sample("wince-access");
+};
+
+class SocketMode : public ChannelAccess, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SocketMode, IsTheOwnersAloneWhateverTheUmask)
+{
+    SocketFolder folder(0700);
+    SampleProgram program(m_root, Start { (folder.path() / "auto.sock").string(), GetParam() });
+    ASSERT_TRUE(program.waitForWindow("Sample").isObject());
+    struct stat info {};
+    ASSERT_EQ(::lstat(program.socket().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    // Nothing of how it was made is left beside it.
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string> { "auto.sock" });
+    EXPECT_EQ(program.ctl({ "close", "Sample" }).status, 0);
+    EXPECT_EQ(program.reap(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Umask, SocketMode, ::testing::Values(0000, 0002),
+                         [](const auto& info) { return "Umask0" + std::to_string(info.param); });
+
+// Another user's wince-ctl is refused: by the socket's mode as the program made it, and
+// by the program itself when the socket has been opened to everyone. Either way it says
+// "permission denied" and what it asked is not done. Changing user needs root: the test
+// is skipped when it cannot.
+TEST_F(ChannelAccess, AnotherUsersClientIsRefusedAndServedNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+    SocketFolder folder(0711);
+    SampleProgram program(m_root, Start { (folder.path() / "auto.sock").string() });
+    ASSERT_TRUE(program.waitForWindow("Sample").isObject());
+    struct Case {
+        const char* what;
+        bool openToAll;
+    };
+    for (const Case& c : { Case { "as made", false }, Case { "opened to all", true } }) {
+        SCOPED_TRACE(c.what);
+        if (c.openToAll) {
+            ASSERT_EQ(::chmod(program.socket().c_str(), 0666), 0);
+        }
+        CtlResult refused = program.ctlAs(kOtherUser, { "type", "Sample", "1001", "intruder" });
+        if (refused.status == 77)
+            GTEST_SKIP() << "this process cannot change its user";
+        EXPECT_EQ(refused.status, 1) << refused.output;
+        ASSERT_FALSE(refused.lines.empty()) << refused.output;
+        EXPECT_EQ(refused.lines.back()["error"].asString(), "permission denied");
+        ASSERT_EQ(program.ctl({ "idle" }).status, 0);
+        EXPECT_EQ((*control(program.ctl({ "controls", "Sample" }), 1001))["text"].asString(), "");
+    }
+    EXPECT_EQ(program.ctl({ "close", "Sample" }).status, 0);
+    EXPECT_EQ(program.reap(), 2);
+}
+
+// Links planted at the exit file's old temporary name and at its own name, pointing at a
+// file only its owner may write: the program's exit code replaces the link at the exit
+// file's name and the file pointed at stays as it was.
+TEST_F(ChannelAccess, TheExitFileIsWrittenWithoutFollowingLinks)
+{
+    SocketFolder folder(0700);
+    const fs::path socket = folder.path() / "auto.sock";
+    const fs::path kept = folder.path() / "kept";
+    {
+        std::ofstream(kept) << "kept\n";
+    }
+    ::chmod(kept.c_str(), 0600);
+    fs::create_symlink(kept, socket.string() + ".exit.tmp");
+    SampleProgram program(m_root, Start { socket.string() });
+    ASSERT_TRUE(program.waitForWindow("Sample").isObject());
+    // The program cleared the exit file of any earlier run when it started: planted now.
+    fs::create_symlink(kept, socket.string() + ".exit");
+    EXPECT_EQ(program.ctl({ "close", "Sample" }).status, 0);
+    EXPECT_EQ(program.reap(), 2);
+
+    EXPECT_EQ(fileText(kept), "kept\n");
+    const fs::path exitFile = socket.string() + ".exit";
+    struct stat info {};
+    ASSERT_EQ(::lstat(exitFile.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(fileText(exitFile), "2\n");
+    CtlResult code = program.ctl({ "exit-code" });
+    ASSERT_EQ(code.status, 0) << code.output;
+    EXPECT_EQ(code.lines[0]["exit_code"].asInt(), 2);
+    // No temporary file is left, and the planted link at the old name is untouched.
+    EXPECT_EQ(namesIn(folder.path()), (std::set<std::string> { "auto.sock.exit", "auto.sock.exit.tmp", "kept" }));
+    EXPECT_TRUE(fs::is_symlink(socket.string() + ".exit.tmp"));
+}
+
+} // namespace
