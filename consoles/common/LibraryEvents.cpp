@@ -6,19 +6,6 @@
 
 namespace {
 
-struct EventWindow {
-    CRITICAL_SECTION lock;
-    HWND hWnd = nullptr;
-    EventWindow() { InitializeCriticalSection(&lock); }
-};
-
-// Never destroyed: a library thread may call back while the exit handlers run.
-EventWindow& eventWindow()
-{
-    static EventWindow* w = new EventWindow;
-    return *w;
-}
-
 template <typename T> T* newBlock()
 {
     return static_cast<T*>(std::calloc(1, sizeof(T)));
@@ -29,7 +16,7 @@ BOOL postBlock(UINT message, WPARAM wParam, void* block)
 {
     if (!block)
         return FALSE;
-    if (CEventWindow::Post(message, wParam, reinterpret_cast<LPARAM>(block)))
+    if (MainWindowTarget().Post(message, wParam, reinterpret_cast<LPARAM>(block)))
         return TRUE;
     std::free(block);
     return FALSE;
@@ -37,25 +24,10 @@ BOOL postBlock(UINT message, WPARAM wParam, void* block)
 
 } // namespace
 
-void CEventWindow::Publish(HWND hWnd)
+CPostTarget& MainWindowTarget()
 {
-    EnterCriticalSection(&eventWindow().lock);
-    eventWindow().hWnd = hWnd;
-    LeaveCriticalSection(&eventWindow().lock);
-}
-
-void CEventWindow::Withdraw()
-{
-    Publish(nullptr);
-}
-
-BOOL CEventWindow::Post(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    EnterCriticalSection(&eventWindow().lock);
-    HWND hWnd = eventWindow().hWnd;
-    BOOL posted = hWnd ? PostMessageW(hWnd, message, wParam, lParam) : FALSE;
-    LeaveCriticalSection(&eventWindow().lock);
-    return posted;
+    static CPostTarget& target = CPostTarget::Create();
+    return target;
 }
 
 HFEVENT_PARAM* CopyHfEventParam(UINT event, LPARAM param)

@@ -1,6 +1,6 @@
 // Library events on their way to a console's main window. The library calls the callbacks
 // on its own threads; each callback copies what it needs into a heap block (malloc) and
-// posts it to the published window, which handles it on its own thread and frees the
+// posts it to the main window's target, which handles it on its own thread and frees the
 // block. A callback that finds no window does nothing.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <kavren/KAVREN.h>
 
 #include "ConsoleMessages.h"
+#include "PostTarget.h"
 
 struct KAVREN_CONNECT_EVENT {
     BOOL bConnected;
@@ -50,16 +51,9 @@ HFEVENT_PARAM* CopyHfEventParam(UINT event, LPARAM param);
 // taken only from the library's own copy (WM_KAVREN_HFEVENT), never from that message.
 BOOL HfEventNeedsParam(UINT event);
 
-// The window the callbacks post to. The main window publishes it once it exists and
-// withdraws it when its destruction begins; posts happen under the same lock, so after
-// Withdraw nothing new reaches the window.
-class CEventWindow {
-public:
-    static void Publish(HWND hWnd);
-    static void Withdraw();
-    // FALSE when no window is published or the post failed; the caller keeps the block.
-    static BOOL Post(UINT message, WPARAM wParam, LPARAM lParam);
-};
+// The main window, which the callbacks post to: it publishes itself once it exists and
+// withdraws when its destruction begins.
+CPostTarget& MainWindowTarget();
 
 // Copies a found device into a block and posts it as WM_KAVREN_FOUND; FALSE when it did
 // not reach a window. Each edition's discovery callback returns its own value around it.

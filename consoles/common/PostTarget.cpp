@@ -1,13 +1,13 @@
 #include "PostTarget.h"
 
+CPostTarget& CPostTarget::Create()
+{
+    return *new CPostTarget;
+}
+
 CPostTarget::CPostTarget()
 {
     InitializeCriticalSection(&m_lock);
-}
-
-CPostTarget::~CPostTarget()
-{
-    DeleteCriticalSection(&m_lock);
 }
 
 void CPostTarget::Publish(HWND hWnd)

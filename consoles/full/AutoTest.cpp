@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ConsoleMessages.h"
 #include "KavrenLoader.h"
 #include "LibraryEvents.h"
 #include "StackState.h"

@@ -6,11 +6,6 @@
 
 #include "resource.h"
 
-// A line of the test's log: lParam a malloc'ed UTF-16 text, freed by the dialog.
-#define WM_AUTOTEST_LINE (WM_APP + 0x160)
-// The test's thread is about to end.
-#define WM_AUTOTEST_ENDED (WM_APP + 0x161)
-
 class CAutoTest : public CDialog {
     DECLARE_DYNAMIC(CAutoTest)
 public:

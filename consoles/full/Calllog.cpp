@@ -10,18 +10,21 @@
 #include "HandFree.h"
 #include "KavrenLoader.h"
 #include "KavrenText.h"
+#include "PimStatusText.h"
 #include "PostTarget.h"
 #include "RecordArray.h"
 
 namespace {
 
-// The window CalllogPimCallback posts to: the open call-log dialog, or none. Never
-// destroyed: a library thread may call back while the exit handlers run.
+// The window CalllogPimCallback posts to: the open call-log dialog, or none.
 CPostTarget& CalllogTarget()
 {
-    static CPostTarget* target = new CPostTarget;
-    return *target;
+    static CPostTarget& target = CPostTarget::Create();
+    return target;
 }
+
+// The dialog reports a failed download as an empty log and shows no KAVREN_PIM_NEEDPATCH.
+const PIM_STATUS_WORDING kCalllogWording = { u" NO Item Value", FALSE };
 
 // The record count the library writes on each KAVREN_PIMGetCalllogs call.
 int s_nCalllogCount = 0;
@@ -100,10 +103,8 @@ void CCalllog::OnOutGoing()
 
 LRESULT CCalllog::OnCalllogEvent(WPARAM wParam, LPARAM)
 {
-    switch (static_cast<int>(wParam)) {
-    case KAVREN_PIM_FAIL:
-        MessageBox(u" NO Item Value");
-        break;
+    int status = static_cast<int>(wParam);
+    switch (status) {
     case KAVREN_PIM_CALLLOG_READY: {
         s_nCalllogCount = 0;
         if (!theKavren.KAVREN_PIMGetCalllogs || theKavren.KAVREN_PIMGetCalllogs(nullptr, &s_nCalllogCount) != 0)
@@ -123,16 +124,9 @@ LRESULT CCalllog::OnCalllogEvent(WPARAM wParam, LPARAM)
         std::free(pItems);
         break;
     }
-    case KAVREN_PARAM_INVALID:
-        MessageBox(u"KAVREN_PARAM_INVALID");
-        break;
-    case KAVREN_NO_CONN:
-        MessageBox(u"KAVREN_NO_CONN");
-        break;
-    case KAVREN_CALL_ALREADYEXIST:
-        MessageBox(u"KAVREN_CALL_ALREADYEXIST");
-        break;
     default:
+        if (LPCWSTR text = PimStatusText(status, kCalllogWording))
+            MessageBox(text);
         break;
     }
     SetWindowText(u"CallLog");

@@ -12,6 +12,7 @@
 #include "HfEventNumber.h"
 #include "KavrenLoader.h"
 #include "KavrenText.h"
+#include "Keypads.h"
 #include "LibraryEvents.h"
 #include "Vantorel.h"
 
@@ -20,18 +21,7 @@ CCalllog* g_pCalllogDlg = nullptr;
 IMPLEMENT_DYNAMIC(HandFree, CDialog)
 
 BEGIN_MESSAGE_MAP(HandFree, CDialog)
-    ON_BN_CLICKED(IDC_KEY_1, OnKey1)
-    ON_BN_CLICKED(IDC_KEY_2, OnKey2)
-    ON_BN_CLICKED(IDC_KEY_3, OnKey3)
-    ON_BN_CLICKED(IDC_KEY_4, OnKey4)
-    ON_BN_CLICKED(IDC_KEY_5, OnKey5)
-    ON_BN_CLICKED(IDC_KEY_6, OnKey6)
-    ON_BN_CLICKED(IDC_KEY_7, OnKey7)
-    ON_BN_CLICKED(IDC_KEY_8, OnKey8)
-    ON_BN_CLICKED(IDC_KEY_9, OnKey9)
-    ON_BN_CLICKED(IDC_KEY_0, OnKey0)
-    ON_BN_CLICKED(IDC_KEY_STAR, OnKeyStar)
-    ON_BN_CLICKED(IDC_KEY_POUND, OnKeyPound)
+    ON_KEYPAD(kKeypadKeys, AppendKey)
     ON_BN_CLICKED(IDC_HF_CLEAR, OnClear)
     ON_BN_CLICKED(IDC_HF_DAIL, OnDail)
     ON_BN_CLICKED(IDC_HF_REDIAL, OnReDial)
@@ -88,19 +78,6 @@ void HandFree::AppendKey(WCHAR key)
     m_strKeypad += key;
     m_edit.SetWindowText(m_strKeypad);
 }
-
-void HandFree::OnKey1() { AppendKey(u'1'); }
-void HandFree::OnKey2() { AppendKey(u'2'); }
-void HandFree::OnKey3() { AppendKey(u'3'); }
-void HandFree::OnKey4() { AppendKey(u'4'); }
-void HandFree::OnKey5() { AppendKey(u'5'); }
-void HandFree::OnKey6() { AppendKey(u'6'); }
-void HandFree::OnKey7() { AppendKey(u'7'); }
-void HandFree::OnKey8() { AppendKey(u'8'); }
-void HandFree::OnKey9() { AppendKey(u'9'); }
-void HandFree::OnKey0() { AppendKey(u'0'); }
-void HandFree::OnKeyStar() { AppendKey(u'*'); }
-void HandFree::OnKeyPound() { AppendKey(u'#'); }
 
 void HandFree::OnClear()
 {

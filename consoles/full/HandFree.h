@@ -35,18 +35,6 @@ protected:
     CString m_strKeypad;
     CFont m_font;
 
-    afx_msg void OnKey1();
-    afx_msg void OnKey2();
-    afx_msg void OnKey3();
-    afx_msg void OnKey4();
-    afx_msg void OnKey5();
-    afx_msg void OnKey6();
-    afx_msg void OnKey7();
-    afx_msg void OnKey8();
-    afx_msg void OnKey9();
-    afx_msg void OnKey0();
-    afx_msg void OnKeyStar();
-    afx_msg void OnKeyPound();
     afx_msg void OnClear();
     afx_msg void OnDail();
     afx_msg void OnReDial();
@@ -71,6 +59,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // A keypad key, from the message map's keypad entries.
     void AppendKey(WCHAR key);
     // The status list shows this line alone.
     void ShowStatus(LPCWSTR text);

@@ -17,7 +17,7 @@ int HfEventCallback(UINT event, LPARAM param)
         || event == KAVREN_HFP_EV_TEXT_IND || event == KAVREN_HFP_EV_NEW_CALL_IND;
     if (!copy && textEvent)
         return 0; // out of memory: the event is lost rather than posted without its text
-    BOOL posted = CEventWindow::Post(WM_KAVREN_HFEVENT, event, reinterpret_cast<LPARAM>(copy));
+    BOOL posted = MainWindowTarget().Post(WM_KAVREN_HFEVENT, event, reinterpret_cast<LPARAM>(copy));
     if (!posted)
         std::free(copy);
     return posted;

@@ -77,7 +77,7 @@ BOOL CMainDlg::OnInitDialog()
     CDialog::OnInitDialog();
     // From now on the stack may be started, and the library's callbacks reach this window.
     CStackLock().SetOpen(TRUE);
-    CEventWindow::Publish(m_hWnd);
+    MainWindowTarget().Publish(m_hWnd);
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
@@ -116,7 +116,7 @@ void CMainDlg::OnSize(UINT nType, int cx, int cy)
 void CMainDlg::OnDestroy()
 {
     // No callback posts to this window any more; what is queued is dropped.
-    CEventWindow::Withdraw();
+    MainWindowTarget().Withdraw(m_hWnd);
     StopPowerMonitor();
     DiscardEvents(WM_KAVREN_CONNECT, WM_KAVREN_FOUND);
     DiscardEvents(WM_KAVREN_HFEVENT, WM_KAVREN_HFEVENT);

@@ -7,6 +7,7 @@
 #include "KavrenLoader.h"
 #include "KavrenText.h"
 #include "LibraryCallbacks.h"
+#include "MainWindowEvents.h"
 
 namespace {
 
@@ -23,27 +24,19 @@ CString RemoteName(const BYTE* pAddr)
 
 LRESULT CMainDlg::OnKavrenConnect(WPARAM, LPARAM lParam)
 {
-    auto event = TakeEventBlock<KAVREN_CONNECT_EVENT>(lParam);
-    if (event)
-        OnConnectEvent(event->bConnected, event->bHasAddr ? event->addr : nullptr, event->code);
+    DeliverConnectEvent(*this, lParam);
     return 0;
 }
 
 LRESULT CMainDlg::OnKavrenPair(WPARAM, LPARAM lParam)
 {
-    auto event = TakeEventBlock<KAVREN_PAIR_EVENT>(lParam);
-    if (event)
-        OnPairResult(event->bSucceeded, event->bHasAddr ? event->addr : nullptr);
+    DeliverPairResult(*this, lParam);
     return 0;
 }
 
 LRESULT CMainDlg::OnKavrenFound(WPARAM, LPARAM lParam)
 {
-    auto event = TakeEventBlock<KAVREN_FOUND_EVENT>(lParam);
-    if (!event)
-        return 0;
-    OnDeviceFound(event->bFinished, event->info);
-    if (event->bFinished)
+    if (DeliverDeviceFound(*this, lParam))
         ::MessageBoxW(nullptr, u"Device Discovery Completed", u"Hint", MB_OK);
     return 0;
 }

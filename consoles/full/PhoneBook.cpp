@@ -9,18 +9,21 @@
 #include "KavrenLoader.h"
 #include "KavrenText.h"
 #include "MainDlg.h"
+#include "PimStatusText.h"
 #include "PostTarget.h"
 #include "RecordArray.h"
 
 namespace {
 
-// The window the PIM callbacks post to: the open contacts dialog, or none. Never
-// destroyed: a library thread may call back while the exit handlers run.
+// The window the PIM callbacks post to: the open contacts dialog, or none.
 CPostTarget& ContactsTarget()
 {
-    static CPostTarget* target = new CPostTarget;
-    return *target;
+    static CPostTarget& target = CPostTarget::Create();
+    return target;
 }
+
+// The dialog names a failed download by its status and shows no KAVREN_PIM_NEEDPATCH.
+const PIM_STATUS_WORDING kContactsWording = { u"KAVREN_PIM_FAIL", FALSE };
 
 // The record count the library writes on each KAVREN_PIMGetContacts call.
 int s_nContactCount = 0;
@@ -123,7 +126,8 @@ void PhoneBook::OnStop()
 LRESULT PhoneBook::OnContactsEvent(WPARAM wParam, LPARAM)
 {
     m_btnSync.EnableWindow(TRUE);
-    switch (static_cast<int>(wParam)) {
+    int status = static_cast<int>(wParam);
+    switch (status) {
     case KAVREN_PIM_CONTACTS_READY: {
         s_nContactCount = 0;
         if (!theKavren.KAVREN_PIMGetContacts || theKavren.KAVREN_PIMGetContacts(nullptr, &s_nContactCount) != 0)
@@ -142,9 +146,6 @@ LRESULT PhoneBook::OnContactsEvent(WPARAM wParam, LPARAM)
         std::free(pContacts);
         break;
     }
-    case KAVREN_PIM_FAIL:
-        MessageBox(u"KAVREN_PIM_FAIL");
-        break;
     case KAVREN_PIM_OPP_READY: {
         if (!theKavren.KAVREN_PIMGetOppContacts)
             break;
@@ -166,16 +167,9 @@ LRESULT PhoneBook::OnContactsEvent(WPARAM wParam, LPARAM)
         std::free(pContacts);
         break;
     }
-    case KAVREN_PARAM_INVALID:
-        MessageBox(u"KAVREN_PARAM_INVALID");
-        break;
-    case KAVREN_NO_CONN:
-        MessageBox(u"KAVREN_NO_CONN");
-        break;
-    case KAVREN_CALL_ALREADYEXIST:
-        MessageBox(u"KAVREN_CALL_ALREADYEXIST");
-        break;
     default:
+        if (LPCWSTR text = PimStatusText(status, kContactsWording))
+            MessageBox(text);
         break;
     }
     return 1;

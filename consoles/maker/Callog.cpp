@@ -13,12 +13,11 @@
 
 namespace {
 
-// The window CalllogPimCallback posts to: the open call-log page, or none. Never
-// destroyed: a library thread may call back while the exit handlers run.
+// The window CalllogPimCallback posts to: the open call-log page, or none.
 CPostTarget& CalllogTarget()
 {
-    static CPostTarget* target = new CPostTarget;
-    return *target;
+    static CPostTarget& target = CPostTarget::Create();
+    return target;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ConsoleMessages.h"
 #include "KavrenLoader.h"
 #include "LibraryEvents.h"
 #include "PathSet.h"
@@ -36,16 +37,15 @@ namespace {
 const DWORD kCancelWaitMs = 5000;
 const DWORD kCancelRetryMs = 100;
 
-// The open file-transfer page, for the callbacks and the transfer threads. Never
-// destroyed, like the status below: a library thread or a transfer that outlived its page
-// may still report while the exit handlers run.
+// The open file-transfer page, for the callbacks and the transfer threads.
 CPostTarget& OpenPage()
 {
-    static CPostTarget* page = new CPostTarget;
-    return *page;
+    static CPostTarget& page = CPostTarget::Create();
+    return page;
 }
 
-// The status of the running transfer, shared by all transfers.
+// The status of the running transfer, shared by all transfers. Never destroyed: a library
+// thread or a transfer that outlived its page may still report while the exit handlers run.
 CTransferProgress& Progress()
 {
     static CTransferProgress* progress = new CTransferProgress;

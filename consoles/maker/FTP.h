@@ -13,13 +13,7 @@
 
 #include "resource.h"
 
-// What the library's threads and the page's transfer thread post to the page. Item:
-// lParam an FTP_ITEM_EVENT block, freed by the page. Progress: wParam the bar's position.
-// Transfer ended: wParam 1 for an upload, lParam the library's result.
-#define WM_FTP_ITEM (WM_APP + 0x170)
-#define WM_FTP_PROGRESS (WM_APP + 0x171)
-#define WM_FTP_TRANSFER_ENDED (WM_APP + 0x172)
-
+// A remote folder's item as WM_FTP_ITEM carries it (ConsoleMessages.h).
 struct FTP_ITEM_EVENT {
     BOOL bFolder;
     WCHAR name[MAX_PATH];

@@ -5,6 +5,7 @@
 #include "DialNumber.h"
 #include "HfEventNumber.h"
 #include "KavrenLoader.h"
+#include "Keypads.h"
 #include "LibraryCallbacks.h"
 #include "PhoneBook.h"
 #include "TDMF.h"
@@ -18,18 +19,7 @@ BEGIN_MESSAGE_MAP(Handfree, CDialog)
     ON_BN_CLICKED(IDC_HF_DAIL, OnDail)
     ON_BN_CLICKED(IDC_HF_CLEAR, OnClear)
     ON_BN_CLICKED(IDC_HF_HANGUP, OnHangUp)
-    ON_BN_CLICKED(IDC_KEY_1, OnKey1)
-    ON_BN_CLICKED(IDC_KEY_2, OnKey2)
-    ON_BN_CLICKED(IDC_KEY_3, OnKey3)
-    ON_BN_CLICKED(IDC_KEY_4, OnKey4)
-    ON_BN_CLICKED(IDC_KEY_5, OnKey5)
-    ON_BN_CLICKED(IDC_KEY_6, OnKey6)
-    ON_BN_CLICKED(IDC_KEY_7, OnKey7)
-    ON_BN_CLICKED(IDC_KEY_8, OnKey8)
-    ON_BN_CLICKED(IDC_KEY_9, OnKey9)
-    ON_BN_CLICKED(IDC_HF_KEY_STAR, OnKeyStar)
-    ON_BN_CLICKED(IDC_HF_KEY_0, OnKey0)
-    ON_BN_CLICKED(IDC_KEY_POUND, OnKeyPound)
+    ON_KEYPAD(kPhonePageKeys, AppendKey)
     ON_REGISTERED_MESSAGE(WM_ZUROUTMSG_DIALERSTATE, OnDialerState)
     ON_BN_CLICKED(IDC_HF_ANSWER, OnAnswer)
     ON_BN_CLICKED(IDC_HF_PHONEBOOK, OnPhoneBook)
@@ -79,19 +69,6 @@ void Handfree::AppendKey(WCHAR key)
         m_strKeyed += key;
     m_edit.SetWindowText(m_strKeyed);
 }
-
-void Handfree::OnKey1() { AppendKey(u'1'); }
-void Handfree::OnKey2() { AppendKey(u'2'); }
-void Handfree::OnKey3() { AppendKey(u'3'); }
-void Handfree::OnKey4() { AppendKey(u'4'); }
-void Handfree::OnKey5() { AppendKey(u'5'); }
-void Handfree::OnKey6() { AppendKey(u'6'); }
-void Handfree::OnKey7() { AppendKey(u'7'); }
-void Handfree::OnKey8() { AppendKey(u'8'); }
-void Handfree::OnKey9() { AppendKey(u'9'); }
-void Handfree::OnKey0() { AppendKey(u'0'); }
-void Handfree::OnKeyStar() { AppendKey(u'*'); }
-void Handfree::OnKeyPound() { AppendKey(u'#'); }
 
 void Handfree::OnClear()
 {

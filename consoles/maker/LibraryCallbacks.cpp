@@ -11,9 +11,8 @@ int DeviceFoundCallback(BOOL finished, KAVREN_DEVICE_INFO info)
 
 CPostTarget& PhonePageTarget()
 {
-    // Never destroyed: a library thread may call back while the exit handlers run.
-    static CPostTarget* target = new CPostTarget;
-    return *target;
+    static CPostTarget& target = CPostTarget::Create();
+    return target;
 }
 
 int HfEventCallback(UINT event, LPARAM param)

@@ -64,7 +64,7 @@ BOOL CMainDlg::OnInitDialog()
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
     // From now on the library's callbacks reach this page.
-    CEventWindow::Publish(m_hWnd);
+    MainWindowTarget().Publish(m_hWnd);
     return TRUE;
 }
 
@@ -112,7 +112,7 @@ void CMainDlg::OnSearchDevice()
 void CMainDlg::OnDestroy()
 {
     // No callback posts to this page any more; what is queued is dropped.
-    CEventWindow::Withdraw();
+    MainWindowTarget().Withdraw(m_hWnd);
     DiscardEventBlocks(m_hWnd, WM_KAVREN_CONNECT, WM_KAVREN_FOUND);
     if (theKavren.KAVREN_RegisterConnectCallback)
         theKavren.KAVREN_RegisterConnectCallback(nullptr);

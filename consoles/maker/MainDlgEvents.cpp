@@ -5,7 +5,7 @@
 
 #include "KavrenLoader.h"
 #include "KavrenText.h"
-#include "LibraryEvents.h"
+#include "MainWindowEvents.h"
 
 namespace {
 
@@ -44,25 +44,19 @@ LPCWSTR ConnectEventFormat(BOOL bConnected, short code)
 
 LRESULT CMainDlg::OnKavrenConnect(WPARAM, LPARAM lParam)
 {
-    auto event = TakeEventBlock<KAVREN_CONNECT_EVENT>(lParam);
-    if (event)
-        OnConnectEvent(event->bConnected, event->bHasAddr ? event->addr : nullptr, event->code);
+    DeliverConnectEvent(*this, lParam);
     return 0;
 }
 
 LRESULT CMainDlg::OnKavrenPair(WPARAM, LPARAM lParam)
 {
-    auto event = TakeEventBlock<KAVREN_PAIR_EVENT>(lParam);
-    if (event)
-        OnPairResult(event->bSucceeded, event->bHasAddr ? event->addr : nullptr);
+    DeliverPairResult(*this, lParam);
     return 0;
 }
 
 LRESULT CMainDlg::OnKavrenFound(WPARAM, LPARAM lParam)
 {
-    auto event = TakeEventBlock<KAVREN_FOUND_EVENT>(lParam);
-    if (event)
-        OnDeviceFound(event->bFinished, event->info);
+    DeliverDeviceFound(*this, lParam);
     return 0;
 }
 

@@ -12,12 +12,11 @@
 
 namespace {
 
-// The window ContactsPimCallback posts to: the open contacts page, or none. Never
-// destroyed: a library thread may call back while the exit handlers run.
+// The window ContactsPimCallback posts to: the open contacts page, or none.
 CPostTarget& ContactsTarget()
 {
-    static CPostTarget* target = new CPostTarget;
-    return *target;
+    static CPostTarget& target = CPostTarget::Create();
+    return target;
 }
 
 constexpr int kContactNameChars = 32;

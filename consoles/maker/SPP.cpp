@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ConsoleMessages.h"
 #include "LibraryEvents.h"
 #include "PostTarget.h"
 
@@ -18,7 +19,11 @@ END_MESSAGE_MAP()
 namespace {
 
 // The serial-port page's window, for its reader.
-CPostTarget s_readerTarget;
+CPostTarget& ReaderTarget()
+{
+    static CPostTarget& target = CPostTarget::Create();
+    return target;
+}
 
 // Received characters, breaks and line errors.
 const DWORD kReaderEvents = EV_RXCHAR | EV_BREAK | EV_ERR;
@@ -37,7 +42,7 @@ void PostReceived(const BYTE* data, DWORD size)
         return;
     block->size = size;
     std::memcpy(block->data, data, size);
-    if (!s_readerTarget.Post(WM_SPP_RECEIVED, 0, reinterpret_cast<LPARAM>(block)))
+    if (!ReaderTarget().Post(WM_SPP_RECEIVED, 0, reinterpret_cast<LPARAM>(block)))
         std::free(block);
 }
 
@@ -129,7 +134,7 @@ void SPP::OnInit()
         return;
     }
     // The reader finds the window as soon as it reads.
-    s_readerTarget.Publish(m_hWnd);
+    ReaderTarget().Publish(m_hWnd);
     m_hReader = CreateThread(nullptr, 0, ComReadThread, m_hPort, 0, nullptr);
     if (!m_hReader)
         return;
@@ -169,7 +174,7 @@ void SPP::OnClear()
 
 void SPP::OnDestroy()
 {
-    s_readerTarget.Withdraw(m_hWnd);
+    ReaderTarget().Withdraw(m_hWnd);
     // The reader's wait fails once the port is closed; it has ended before the page goes.
     ClosePort();
     if (m_hReader) {

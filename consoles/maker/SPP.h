@@ -9,9 +9,7 @@
 #include "ReceivedText.h"
 #include "resource.h"
 
-// A block the reader received: lParam an SPP_RECEIVED block, freed by the page.
-#define WM_SPP_RECEIVED (WM_APP + 0x174)
-
+// A block the reader received, as WM_SPP_RECEIVED carries it (ConsoleMessages.h).
 struct SPP_RECEIVED {
     DWORD size;
     BYTE data[1]; // `size` bytes

@@ -18,21 +18,9 @@ protected:
     // The last key pressed.
     CString m_strKey;
 
-    afx_msg void OnKey1();
-    afx_msg void OnKey2();
-    afx_msg void OnKey3();
-    afx_msg void OnKey4();
-    afx_msg void OnKey5();
-    afx_msg void OnKey6();
-    afx_msg void OnKey7();
-    afx_msg void OnKey8();
-    afx_msg void OnKey9();
-    afx_msg void OnKeyStar();
-    afx_msg void OnKey0();
-    afx_msg void OnKeyPound();
-
     DECLARE_MESSAGE_MAP()
 
 private:
+    // A keypad key, from the message map's keypad entries.
     void SendKey(WCHAR key);
 };

@@ -25,6 +25,14 @@ LRESULT CALLBACK recordProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcW(hWnd, message, wParam, lParam);
 }
 
+// One target for every test, as a console keeps one per window: targets are never
+// destroyed. Each test withdraws its windows when it ends.
+CPostTarget& testTarget()
+{
+    static CPostTarget& target = CPostTarget::Create();
+    return target;
+}
+
 class PostTargetTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,6 +49,8 @@ protected:
     }
     void TearDown() override
     {
+        m_target.Withdraw(m_first);
+        m_target.Withdraw(m_second);
         if (IsWindow(m_first))
             DestroyWindow(m_first);
         if (IsWindow(m_second))
@@ -62,7 +72,7 @@ protected:
             DispatchMessageW(&msg);
     }
 
-    CPostTarget m_target;
+    CPostTarget& m_target = testTarget();
     HWND m_first = nullptr;
     HWND m_second = nullptr;
 };

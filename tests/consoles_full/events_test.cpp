@@ -56,11 +56,11 @@ protected:
                                  nullptr, nullptr);
         ASSERT_NE(m_hWnd, nullptr);
         g_received.clear();
-        CEventWindow::Publish(m_hWnd);
+        MainWindowTarget().Publish(m_hWnd);
     }
     void TearDown() override
     {
-        CEventWindow::Withdraw();
+        MainWindowTarget().Withdraw(m_hWnd);
         if (IsWindow(m_hWnd))
             DestroyWindow(m_hWnd);
         for (const auto& r : g_received)
@@ -148,7 +148,7 @@ TEST_F(CallbackTest, HandsFreeTextOutlivesTheLibrarysParameter)
 
 TEST_F(CallbackTest, NoWindowNoPost)
 {
-    CEventWindow::Withdraw();
+    MainWindowTarget().Withdraw(m_hWnd);
     BYTE addr[6] = { 1, 2, 3, 4, 5, 6 };
     char text[] = "lost";
     EXPECT_EQ(onLibraryThread([&] { return ConnectEventCallback(TRUE, addr, 1); }), 1);
