@@ -403,8 +403,8 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase { "YesNoIgnoresClose",
                   MB_YESNO,
                   [](HWND box) {
-                      PostMessageW(box, WM_CLOSE, 0, 0);
-                      Sleep(50);
+                      // Sent, so that the box has handled it when the call returns.
+                      SendMessageW(box, WM_CLOSE, 0, 0);
                       EXPECT_TRUE(IsWindow(box));
                       click(GetDlgItem(box, IDYES));
                   },
