@@ -303,13 +303,21 @@ DWORD sectionThreadId()
     return t_sectionThreadId;
 }
 // Kept out of line so that the uncontended enter stays a leaf without a frame.
+// Threads in waitForSection, for tests.
+std::atomic<unsigned>& blockedInSections()
+{
+    static auto* count = new std::atomic<unsigned> { 0 };
+    return *count;
+}
 [[gnu::noinline]] void waitForSection(CriticalSectionImpl& section)
 {
     ++section.blocked;
+    ++blockedInSections();
     ++BlockedWait::inProcess();
     while (section.state.exchange(2, std::memory_order_acquire) != 0)
         section.state.wait(2, std::memory_order_relaxed);
     --BlockedWait::inProcess();
+    --blockedInSections();
     --section.blocked;
 }
 } // namespace
@@ -373,6 +381,11 @@ void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
 unsigned wince::wait_testing::blockedWaiters(const CRITICAL_SECTION* section)
 {
     return static_cast<const CriticalSectionImpl*>(section->impl)->blocked.load();
+}
+
+unsigned wince::wait_testing::blockedInCriticalSections()
+{
+    return blockedInSections().load();
 }
 
 LONG InterlockedIncrement(LONG volatile* lpAddend) { return __atomic_add_fetch(lpAddend, 1, __ATOMIC_SEQ_CST); }

@@ -13,8 +13,9 @@ namespace wince::wait_testing {
 unsigned blockedWaiters(HANDLE handle);
 // Threads blocked now in EnterCriticalSection on `section`.
 unsigned blockedWaiters(const CRITICAL_SECTION* section);
-// Threads blocked now in any of the waits above.
+// Threads blocked now in any of the waits above, and those of them entering a critical section.
 unsigned blockedWaiters();
+unsigned blockedInCriticalSections();
 
 // True once at least `count` threads are blocked as above, false when `timeoutMs` passes first.
 bool waitForBlockedWaiters(HANDLE handle, unsigned count, DWORD timeoutMs);
