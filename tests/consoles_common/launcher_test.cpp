@@ -6,6 +6,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <wince/fault.h>
+#include <wince/wait_testing.h>
 
 #include "HelperThread.h"
 
@@ -137,11 +138,13 @@ class LauncherFailures : public LauncherTest, public ::testing::WithParamInterfa
 TEST_P(LauncherFailures, ReturnNullAndLeaveNothingBehind)
 {
     std::atomic<int> ran { 0 };
+    const unsigned threadsBefore = wince::wait_testing::liveThreads(); // earlier tests' may still be ending
     wince::fault::set(GetParam().call, 0, GetParam().error, 1);
     SetLastError(0);
     EXPECT_EQ(StartHelperThread(returnAtOnce, &ran), nullptr);
     EXPECT_EQ(liveCount(), 0);
-    Sleep(20);
+    // No thread was left behind that could still run it.
+    EXPECT_LE(wince::wait_testing::liveThreads(), threadsBefore);
     EXPECT_EQ(ran.load(), 0) << "the routine never runs";
     // The launcher works again once the platform does.
     HANDLE thread = StartHelperThread(returnAtOnce, &ran);

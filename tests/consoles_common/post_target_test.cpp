@@ -134,12 +134,15 @@ TEST_F(PostTargetTest, WithdrawingWhileLibraryThreadsPostIsSafe)
     m_target.Publish(m_first);
     std::atomic<bool> stop { false };
     std::atomic<int> posted { 0 };
+    std::atomic<int> calls[4] {}; // each poster's Post calls made
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
-        threads.emplace_back([&] {
-            while (!stop)
+        threads.emplace_back([&, i] {
+            while (!stop) {
                 if (m_target.Post(kStatus, 1, 0))
                     ++posted;
+                ++calls[i];
+            }
         });
     // Waited for without pumping: the posters outrun any drain, and the queue is read after.
     auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -148,7 +151,20 @@ TEST_F(PostTargetTest, WithdrawingWhileLibraryThreadsPostIsSafe)
     EXPECT_GT(posted.load(), 50);
     m_target.Withdraw(m_first);
     int atWithdrawal = posted.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Every poster makes two more calls: the second began after the withdrawal.
+    int callsAtWithdrawal[4];
+    for (int i = 0; i < 4; ++i)
+        callsAtWithdrawal[i] = calls[i].load();
+    giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto allCalledAgain = [&] {
+        for (int i = 0; i < 4; ++i)
+            if (calls[i].load() < callsAtWithdrawal[i] + 2)
+                return false;
+        return true;
+    };
+    while (!allCalledAgain() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(allCalledAgain());
     stop = true;
     for (auto& t : threads)
         t.join();

@@ -22,6 +22,12 @@ void transition(const Vantorel& app, const std::string& flags)
     app.must({ "system", "power", flags });
 }
 
+// One of `system waits`: blocked, sections or threads.
+long long systemWaits(const Vantorel& app, const char* what)
+{
+    return app.must({ "system", "waits" }).at(0)[what].asInt();
+}
+
 // The UnInit/Init pairs of the monitor since `mark`: calls made off the main dialog's thread.
 std::vector<Call> monitorCalls(const Vantorel& app, unsigned long mark)
 {
@@ -186,9 +192,13 @@ TEST(VantorelPowerMonitor, SecondInstancesMonitorEndsAtOnceAndLeavesTheFirstsAlo
     Vantorel second(first, "second.sock");
     ASSERT_FALSE(second.waitForMainDialog().empty());
 
+    // The same program in the same state, but for the first's monitor: the second has no
+    // thread left that could read a transition.
+    second.idle();
+    first.idle();
+    EXPECT_TRUE(vts::until([&] { return systemWaits(second, "threads") == systemWaits(first, "threads") - 1; }, 20000));
     unsigned long mark = second.journalMark();
     transition(second, kSuspend);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     second.idle();
     EXPECT_TRUE(second.boxes().empty());
     EXPECT_TRUE(second.callsSince(mark).empty()) << "no monitor runs in the second instance";
@@ -210,7 +220,8 @@ TEST(VantorelPowerMonitor, SuspendWhileTheUserStartsTheStackWaitsForTheStart)
     app.post(app.mainDialog(), 1000);
     ASSERT_TRUE(waitUntil([&] { return app.sim("held Init") == "ok 1"; }, 20000));
     transition(app, kSuspend);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The monitor has read the transition and waits for the stack's lock.
+    EXPECT_TRUE(vts::until([&] { return systemWaits(app, "sections") == 1; }, 20000));
     EXPECT_EQ(app.callsSince(mark), std::vector<std::string> { "KAVREN_Init()" }) << "nothing while START's Init runs";
     app.simOk("release Init");
     EXPECT_EQ(answerHint(app), "Init OK");

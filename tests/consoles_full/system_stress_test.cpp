@@ -49,6 +49,13 @@ protected:
         ASSERT_FALSE(m_test.empty());
     }
     std::vector<std::string> log() const { return m_app->lineTextsOf(m_test, kList); }
+    // Threads the program started that have not ended (`system waits`).
+    long long liveThreads() const { return m_app->must({ "system", "waits" }).at(0)["threads"].asInt(); }
+    // Once the program is back to `threads`, the test's thread has ended: nothing more can come.
+    bool waitForThreads(long long threads) const
+    {
+        return vts::until([&] { return liveThreads() == threads; }, 20000);
+    }
     std::string button() const { return m_app->textOf(m_test, kOnOff); }
     bool buttonEnabled() const { return m_app->enabledIn(m_test, kOnOff); }
     bool waitForLines(size_t count, int timeoutMs = 20000) const
@@ -85,6 +92,7 @@ TEST_F(StressTest, CyclesUntilCancleThenTheRunningCycleEndsWithItsUnInit)
     EXPECT_EQ(button(), "OnOff");
     EXPECT_TRUE(log().empty());
     unsigned long mark = m_app->journalMark();
+    const long long threads = liveThreads();
     m_app->clickIn(m_test, kOnOff);
     EXPECT_EQ(button(), "Cancle");
     ASSERT_TRUE(waitForLines(9));
@@ -103,7 +111,8 @@ TEST_F(StressTest, CyclesUntilCancleThenTheRunningCycleEndsWithItsUnInit)
         EXPECT_EQ(calls[i].thread, calls[0].thread);
     }
     EXPECT_NE(calls[0].thread, m_app->mainThread());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitForThreads(threads));
+    m_app->idle();
     EXPECT_EQ(log().size(), lines.size()) << "no cycle after the stop";
 
     // A new test starts again from 1, below the old log.
@@ -256,6 +265,7 @@ TEST_F(StressTest, ClosingWhileRunningStopsTheTestFirst)
 {
     open(20);
     unsigned long mark = m_app->journalMark();
+    const long long threads = liveThreads();
     m_app->clickIn(m_test, kOnOff);
     ASSERT_TRUE(waitForLines(5));
     m_app->close(m_test);
@@ -263,7 +273,7 @@ TEST_F(StressTest, ClosingWhileRunningStopsTheTestFirst)
     std::vector<vts::Call> calls = stackCalls(mark);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().name, "KAVREN_UnInit");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitForThreads(threads));
     EXPECT_EQ(stackCalls(mark).size(), calls.size());
     EXPECT_TRUE(m_app->window(m_app->mainDialog())["enabled"].asBool());
     EXPECT_EQ(m_app->quit(), 0);

@@ -1,5 +1,6 @@
 // Critical sections under contention: exclusion, recursion by the owner only, try-enter.
 #include <windows.h>
+#include <wince/wait_testing.h>
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST_F(CriticalSectionTest, WaiterEntersOnceTheOwnerLeaves)
         entered = true;
         LeaveCriticalSection(&cs);
     });
-    Sleep(50);
+    EXPECT_TRUE(wince::wait_testing::waitForBlockedWaiters(&cs, 1, 10000));
     EXPECT_FALSE(entered.load()); // blocked while held
     LeaveCriticalSection(&cs);
     waiter.join();

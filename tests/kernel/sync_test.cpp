@@ -4,6 +4,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <wince/fault.h>
+#include <wince/wait_testing.h>
 #include <vector>
 
 namespace {
@@ -146,17 +147,18 @@ TEST(Waits, MultipleObjectsAnyAndAll)
         CloseHandle(e);
 }
 
-DWORD setAfterSleep(LPVOID parameter)
+DWORD setOnceWaitedFor(LPVOID parameter)
 {
-    Sleep(20);
-    SetEvent(static_cast<HANDLE>(parameter));
+    const HANDLE event = static_cast<HANDLE>(parameter);
+    EXPECT_TRUE(wince::wait_testing::waitForBlockedWaiters(event, 1, 10000));
+    SetEvent(event);
     return 0;
 }
 
 TEST(Waits, BlockedWaitIsWokenByAnotherThread)
 {
     HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    HANDLE thread = CreateThread(nullptr, 0, setAfterSleep, event, 0, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, setOnceWaitedFor, event, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
     CloseHandle(thread);

@@ -6,6 +6,7 @@
 #include <path_map.h>
 #include <respelling_cache.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -25,7 +26,9 @@ using wince::kernel::mapCePath;
 using wince::kernel::keptListing;
 using wince::kernel::knownRespelling;
 using wince::kernel::parseCePath;
+using wince::kernel::listingStampMargin;
 using wince::kernel::resolveCePath;
+using wince::kernel::setListingClock;
 
 class FolderListingCache : public FilesTest {
 protected:
@@ -41,8 +44,48 @@ protected:
             return "error " + std::to_string(error);
         return mapped->host.lexically_relative(host()).generic_string() + (mapped->exists ? " (exists)" : " (new)");
     }
-    // Waits until the folder's times are old enough for its listing to be kept.
-    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(80)); }
+    void TearDown() override
+    {
+        setListingClock(nullptr);
+        FilesTest::TearDown();
+    }
+    // Makes the test's folders old enough for their listings to be kept, without waiting
+    // out the margin: once the file system stamps later than all of them (so that any later
+    // change gets a later time), the listings' clock stands at their latest time plus the
+    // margin. A folder changed after that is never old enough, as just after a change on the
+    // real clock.
+    void settle() const
+    {
+        int64_t latest = 0;
+        int64_t margin = 0;
+        auto note = [&](const fs::path& folder) {
+            struct stat info;
+            if (stat(folder.c_str(), &info) != 0)
+                return;
+            latest = std::max({ latest, stampTime(info.st_mtim), stampTime(info.st_ctim) });
+            margin = std::max(margin, listingStampMargin(folder));
+        };
+        for (fs::path folder = host(); folder != fsRoot().parent_path(); folder = folder.parent_path())
+            note(folder);
+        for (const auto& entry : fs::recursive_directory_iterator(host()))
+            if (entry.is_directory() && !entry.is_symlink())
+                note(entry.path());
+        const fs::path probe = deviceRoot() / "clock probe";
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            hostWrite(probe, "tick");
+            struct stat info;
+            ASSERT_EQ(stat(probe.c_str(), &info), 0);
+            if (stampTime(info.st_ctim) > latest)
+                break;
+            ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the file system's clock stands still";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        s_listingNow = latest + margin;
+        setListingClock([] { return s_listingNow.load(); });
+    }
+    static int64_t stampTime(const timespec& time) { return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
+    static inline std::atomic<int64_t> s_listingNow { 0 };
     // Whether the host stamps times finely enough for a listing to be kept this soon.
     static bool finelyStamped(const fs::path& folder)
     {

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include <wince/fault.h>
+#include <wince/wait_testing.h>
 
 namespace {
 
+using wince::wait_testing::waitForBlockedWaiters;
 using Clock = std::chrono::steady_clock;
 
 long long msSince(Clock::time_point start)
@@ -178,7 +180,7 @@ TEST(MsgQueue, FullQueueTimesOutThenTakesTheMessageOnceThereIsRoom)
 
     std::atomic<bool> written { false };
     std::thread blocked([&] { written = writeText(q.writer, "c", INFINITE); });
-    Sleep(50);
+    EXPECT_TRUE(waitForBlockedWaiters(q.writer, 1, 10000));
     EXPECT_FALSE(written); // should not happen yet
     EXPECT_EQ(readText(q.reader), "a");
     blocked.join();
@@ -198,7 +200,7 @@ TEST(MsgQueue, ReadTimeOutsAndWakeUp)
 
     std::string got;
     std::thread reader([&] { got = readText(q.reader, INFINITE); });
-    Sleep(30);
+    EXPECT_TRUE(waitForBlockedWaiters(q.reader, 1, 10000));
     ASSERT_TRUE(writeText(q.writer, "wake"));
     reader.join();
     EXPECT_EQ(got, "wake");
@@ -209,7 +211,7 @@ TEST(MsgQueue, ReaderHandleIsSignalledWhileAMessageWaits)
     Pair q;
     EXPECT_EQ(WaitForSingleObject(q.reader, 0), WAIT_TIMEOUT);
     std::thread writer([&] {
-        Sleep(30);
+        EXPECT_TRUE(waitForBlockedWaiters(q.reader, 1, 10000)); // the wait below has begun
         writeText(q.writer, "m");
     });
     EXPECT_EQ(WaitForSingleObject(q.reader, 5000), WAIT_OBJECT_0);
@@ -247,7 +249,7 @@ TEST(MsgQueue, BlockedReaderEndsWhenTheLastWriterCloses)
     Pair q;
     std::string got;
     std::thread reader([&] { got = readText(q.reader, INFINITE); });
-    Sleep(30);
+    EXPECT_TRUE(waitForBlockedWaiters(q.reader, 1, 10000));
     CloseMsgQueue(q.writer);
     q.writer = nullptr;
     reader.join();
@@ -261,7 +263,7 @@ TEST(MsgQueue, BlockedReaderEndsWhenItsHandleIsClosed)
     // The thread gets its own copy of the handle: the pair's member is cleared below.
     HANDLE handle = q.reader;
     std::thread reader([&got, handle] { got = readText(handle, INFINITE); });
-    Sleep(30);
+    EXPECT_TRUE(waitForBlockedWaiters(handle, 1, 10000));
     q.reader = nullptr;
     EXPECT_TRUE(CloseHandle(handle));
     reader.join();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wince/system.h>
+#include <wince/wait_testing.h>
 
 namespace {
 
@@ -202,7 +203,7 @@ TEST(Power, ReaderEndsWhenTheOnlyWriterIsThePowerManagerAndItStops)
         if (!ReadMsgQueue(queue, buffer, sizeof buffer, &got, INFINITE, &flags))
             error = GetLastError();
     });
-    Sleep(30);
+    EXPECT_TRUE(wince::wait_testing::waitForBlockedWaiters(queue, 1, 10000));
     StopPowerNotifications(notifications);
     reader.join();
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_PIPE_NOT_CONNECTED));

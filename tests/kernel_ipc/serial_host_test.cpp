@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <wince/wait_testing.h>
+
 #include "ipc_device.h"
 
 namespace {
@@ -122,7 +124,7 @@ TEST_F(HostSerial, BlockedReadEndsWhenTheHandleCloses)
         error = GetLastError();
         done = true;
     });
-    Sleep(100);
+    EXPECT_TRUE(wince::wait_testing::waitForBlockedWaiters(port, 1, 10000));
     EXPECT_FALSE(done);
     m_port = INVALID_HANDLE_VALUE;
     CloseHandle(port);

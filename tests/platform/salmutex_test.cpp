@@ -2,12 +2,25 @@
 #include <salmutex.h>
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 #include <wince/fault.h>
 
 namespace {
+
+// True once another thread is blocked in `mutex.lock()` (polled for up to 10 s).
+bool lockerBlocksOn(const SALMutex& mutex)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mutex.blockedLockers() == 0) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // One step of a script on the calling thread: lock or unlock, with the expected answer
 // and the owner and depth after it.
@@ -70,7 +83,7 @@ TEST(SALMutex, HeldMutexKeepsOtherThreadsOut)
         entered = true;
         mutex.unlock();
     });
-    Sleep(50);
+    EXPECT_TRUE(lockerBlocksOn(mutex));
     EXPECT_FALSE(entered.load());
     EXPECT_TRUE(mutex.unlock());
     other.join();
@@ -144,7 +157,7 @@ TEST(SALMutexHandleForm, LockConsumesTheSignalAndUnlockRestoresIt)
         mutex.lock();
         entered = true;
     });
-    Sleep(50);
+    EXPECT_TRUE(lockerBlocksOn(mutex));
     EXPECT_FALSE(entered.load());
     EXPECT_TRUE(mutex.unlock());
     other.join();

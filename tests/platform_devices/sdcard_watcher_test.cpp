@@ -12,6 +12,7 @@
 
 #include <wince/fault.h>
 #include <wince/system.h>
+#include <wince/wait_testing.h>
 
 #include <chrono>
 #include <cstring>
@@ -175,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SDCardPathReaders,
 TEST_F(SDCardWatcher, StopWhileWaitingEndsWithinOneCycle)
 {
     startWatcher();
-    Sleep(300); // inside its 1000 ms wait by now
+    // Inside its 1000 ms wait: the watcher is the only thread here that waits.
+    ASSERT_TRUE(wince::wait_testing::waitForBlockedWaiters(1, 10000));
     const DWORD before = GetTickCount();
     EXPECT_TRUE(sdcard_stopThread(&m_watcher));
     EXPECT_EQ(m_watcher, nullptr);
@@ -211,8 +213,8 @@ TEST_F(SDCardWatcher, FailedQueueCreationEndsTheThreadWithItsErrorLine)
         EXPECT_TRUE(log.has("SDCardThread::execute()-\r\n"));
         EXPECT_EQ(g_lastError, static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
+    // The watcher is joined: anything it could have posted is queued by now.
     ASSERT_TRUE(wince::system::mountVolume(u"Storage Card"));
-    Sleep(100);
     EXPECT_EQ(m_window.take(), Posts {});
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
+#include <wince/wait_testing.h>
 
 namespace {
 
@@ -67,7 +68,8 @@ TEST_F(CondVarTest, SignalWithNobodyWaitingIsLost)
     EXPECT_EQ(result.load(), FALSE);
 
     startWaiter(2, INFINITE); // and one without time-out blocks until the next signal
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The only thread that can block now: the second waiter, on its event.
+    EXPECT_TRUE(wince::wait_testing::waitForBlockedWaiters(1, 10000));
     EXPECT_EQ(woken(), (std::vector<int> { -1 }));
     EXPECT_TRUE(m_condition.signal());
     ASSERT_TRUE(waitUntil([&] { return woken().size() == 2; }));
@@ -113,7 +115,8 @@ TEST_F(CondVarTest, TimeOutThatRacesASignalReportsTheSignal)
     std::atomic<int> result { -1 };
     startWaiter(1, 50, &result);
     m_mutex.lock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the 50 ms wait has timed out
+    // The waiter takes the mutex again only once its wait has ended, and no signal came.
+    EXPECT_TRUE(waitUntil([&] { return m_mutex.blockedLockers() == 1; })) << "the 50 ms wait has timed out";
     EXPECT_EQ(m_condition.waiterCount(), 1); // the record is still queued
     EXPECT_TRUE(m_condition.signal());
     EXPECT_EQ(m_condition.waiterCount(), 0);

@@ -6,6 +6,7 @@
 
 #include <wince/debug.h>
 #include <wince/fault.h>
+#include <wince/wait_testing.h>
 
 #include <atomic>
 #include <functional>
@@ -29,6 +30,7 @@ public:
     std::atomic<int> prioritySeen { -1 };
     std::atomic<DWORD> idSeen { 0 };
     std::atomic<bool> release { true }; // the body holds back its end until this is set
+    std::atomic<bool> stopSeen { false }; // the body has left its loop and holds back its end
     std::atomic<bool> finished { false };
 
 protected:
@@ -40,6 +42,7 @@ protected:
         idSeen = GetCurrentThreadId();
         while (m_runs && !stopRequested())
             Sleep(1);
+        stopSeen = true;
         while (!release.load())
             Sleep(1);
         finished = true;
@@ -81,7 +84,7 @@ TEST(SALThread, StopWithoutWaitOnlyAsks)
     thread.release = false;
     ASSERT_TRUE(thread.start());
     EXPECT_TRUE(thread.stop(FALSE));
-    Sleep(20);
+    EXPECT_TRUE(waitUntil([&] { return thread.stopSeen.load(); }));
     EXPECT_TRUE(thread.isRunning()); // the body saw the request but holds back its end
     EXPECT_FALSE(thread.finished.load());
     thread.release = true;
@@ -100,7 +103,8 @@ TEST(SALThread, StopWithWaitWaitsForTheBodyToEnd)
         thread.stop(TRUE);
         stopped = true;
     });
-    Sleep(30);
+    // The body polls without blocking: the stopper is the only thread that can block.
+    EXPECT_TRUE(wince::wait_testing::waitForBlockedWaiters(1, 10000));
     EXPECT_FALSE(stopped.load());
     thread.release = true;
     stopper.join();
@@ -208,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SALThreadPriority,
 // be watched: the derived destructor "forgets" to stop.
 std::atomic<bool> g_careless_entered { false };
 std::atomic<bool> g_careless_ended { false };
+std::atomic<bool> g_careless_waited_for { false };
 class CarelessThread : public SALThread {
 public:
     CarelessThread()
@@ -221,7 +226,8 @@ protected:
         g_careless_entered = true;
         while (!stopRequested())
             Sleep(1);
-        Sleep(20); // still running when the base destructor starts waiting
+        // Still running when the base destructor starts waiting: it is the only other thread.
+        g_careless_waited_for = wince::wait_testing::waitForBlockedWaiters(1, 10000);
         g_careless_ended = true;
     }
 };
@@ -235,6 +241,7 @@ TEST(SALThread, BaseDestructorStopsAThreadItsOwnerLeftRunning)
     ASSERT_TRUE(thread->start());
     ASSERT_TRUE(waitUntil([] { return g_careless_entered.load(); })); // inside its body
     delete thread;
+    EXPECT_TRUE(g_careless_waited_for.load());
     EXPECT_TRUE(g_careless_ended.load()); // ended before the object went
     EXPECT_NE(wince::debug::text().find(BASE_STOP_LINE), std::u16string::npos);
 }

@@ -18,6 +18,7 @@
 
 #include <wince/fault.h>
 #include <wince/system.h>
+#include <wince/wait_testing.h>
 
 #include <chrono>
 #include <cstring>
@@ -402,9 +403,10 @@ TEST_F(PortThreadTest, TheTransmitThreadWritesOnlyWhenSignalled)
     {
         TrafficTxThread transmitter(event);
         ASSERT_TRUE(transmitter.start());
-        const DWORD start = GetTickCount();
-        while (GetTickCount() - start < 3000) // three of its 1000 ms waits
-            Sleep(100);
+        EXPECT_TRUE(wince::wait_testing::waitForBlockedWaiters(event, 1, 100000));
+        Sleep(3000); // three of its 1000 ms waits time out
+        // Back in its wait: whatever a time-out made it do is done.
+        EXPECT_TRUE(wince::wait_testing::waitForBlockedWaiters(event, 1, 100000));
         EXPECT_TRUE(tuner.commands().empty());
 
         sendCommandGNS('V', 0, 0);

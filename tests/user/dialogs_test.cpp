@@ -403,8 +403,13 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase { "YesNoIgnoresClose",
                   MB_YESNO,
                   [](HWND box) {
-                      PostMessageW(box, WM_CLOSE, 0, 0);
-                      Sleep(50);
+                      // Sent: whatever the close queues is queued when the call returns,
+                      // and handled before the default id posted after it is seen.
+                      SendMessageW(box, WM_CLOSE, 0, 0);
+                      PostMessageW(box, DM_SETDEFID, IDNO, 0);
+                      EXPECT_TRUE(test::pumpUntil([&] {
+                          return !IsWindow(box) || LOWORD(SendMessageW(box, DM_GETDEFID, 0, 0)) == IDNO;
+                      }));
                       EXPECT_TRUE(IsWindow(box));
                       click(GetDlgItem(box, IDYES));
                   },

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <wince/wait_testing.h>
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST(MsgWait, PostFromAnotherThreadWakesABlockedWait)
     drain();
     HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread poster([&] {
-        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(wince::wait_testing::waitForBlockedWaiters(never, 1, 10000)); // the wait below has begun
         PostMessageW(hwnd, WM_APP + 7, 0, 0);
     });
     auto start = std::chrono::steady_clock::now();
@@ -114,7 +115,7 @@ TEST(MsgWait, ObjectSignalledFromAnotherThreadWakesABlockedWait)
     drain();
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread setter([&] {
-        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(wince::wait_testing::waitForBlockedWaiters(event, 1, 10000));
         SetEvent(event);
     });
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);

@@ -1,4 +1,4 @@
-// The simulated system's own services behind `system power|mount|unmount|audio|stream`.
+// The simulated system's own services behind `system power|mount|unmount|audio|stream|waits`.
 #include "server_internal.h"
 
 #include <cstdlib>
@@ -6,6 +6,7 @@
 #include <wince/audio.h>
 #include <wince/automation_json.h>
 #include <wince/system.h>
+#include <wince/wait_testing.h>
 
 namespace wince::automation {
 
@@ -40,6 +41,21 @@ Reply power(const std::vector<std::string>& args)
     std::string state = args.size() > 1 ? joined(args, 1) : (flags & 0x00200000u ? "suspend" : "on");
     wince::system::powerTransition(static_cast<DWORD>(flags), widen(state));
     return {};
+}
+
+// `system waits`, for tests: the threads blocked now in the kernel's waits, those of them
+// entering a critical section, and the threads the program started that have not ended.
+Reply waits(const std::vector<std::string>& args)
+{
+    if (!args.empty())
+        return Reply::failure("usage: system waits");
+    JsonObject line;
+    line.add("blocked", wince::wait_testing::blockedWaiters())
+        .add("sections", wince::wait_testing::blockedInCriticalSections())
+        .add("threads", wince::wait_testing::liveThreads());
+    Reply reply;
+    reply.lines.push_back(line.str());
+    return reply;
 }
 
 Reply mount(bool mounting, const std::vector<std::string>& args)
@@ -83,6 +99,7 @@ void registerBuiltinSystemServices()
     registerSystem("unmount", [](const std::vector<std::string>& args) { return mount(false, args); });
     registerSystem("audio", audio);
     registerSystem("stream", streamService);
+    registerSystem("waits", waits);
 }
 
 } // namespace wince::automation

@@ -7,6 +7,7 @@
 
 #include "path_map.h"
 
+#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -58,6 +59,17 @@ int64_t stampMargin(const std::filesystem::path& folder, const struct stat& info
     }
 }
 
+std::atomic<int64_t (*)()> g_listingClock { nullptr }; // set by tests only
+
+int64_t listingNow()
+{
+    if (auto now = g_listingClock.load())
+        return now();
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
+
 class ListingCache {
 public:
     std::shared_ptr<const FolderListing> kept(const std::filesystem::path& folder, FolderStamp* stampOut)
@@ -84,8 +96,7 @@ public:
         if (kept)
             *kept = false;
         // The clock before the folder's times: a change after this moment gets a later time.
-        timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
+        const int64_t now = listingNow();
         struct stat info;
         if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             return nullptr;
@@ -95,7 +106,7 @@ public:
         if (!listing)
             return nullptr;
         const int64_t latest = std::max(nanoseconds(info.st_mtim), nanoseconds(info.st_ctim));
-        if (latest + stampMargin(folder, info) <= nanoseconds(now)) {
+        if (latest + stampMargin(folder, info) <= now) {
             std::lock_guard lock(m_mutex);
             if (m_listings.size() >= kCapacity)
                 m_listings.clear(); // rare: a program that looks into very many folders
@@ -206,6 +217,19 @@ std::shared_ptr<const FolderListing> keptListing(const std::filesystem::path& fo
 std::shared_ptr<const FolderListing> readAndKeepListing(const std::filesystem::path& folder, bool* kept, FolderStamp* stamp)
 {
     return listingCache().readAndKeep(folder, kept, stamp);
+}
+
+void setListingClock(int64_t (*now)())
+{
+    g_listingClock = now;
+}
+
+int64_t listingStampMargin(const std::filesystem::path& folder)
+{
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0)
+        return 0;
+    return stampMargin(folder, info);
 }
 
 } // namespace wince::kernel

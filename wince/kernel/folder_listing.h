@@ -2,6 +2,7 @@
 // unchanged so that a name in another case costs a lookup, not a folder read.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,5 +65,11 @@ std::shared_ptr<const FolderListing> keptListing(const std::filesystem::path& fo
 // be listed. Thread-safe.
 std::shared_ptr<const FolderListing> readAndKeepListing(
     const std::filesystem::path& folder, bool* kept = nullptr, FolderStamp* stamp = nullptr);
+
+// Test-only: the clock a folder's times are judged old enough by, in nanoseconds of
+// CLOCK_REALTIME; null puts the real clock back. How far behind it they must be for
+// `folder`'s listing to be kept.
+void setListingClock(int64_t (*now)());
+int64_t listingStampMargin(const std::filesystem::path& folder);
 
 } // namespace wince::kernel

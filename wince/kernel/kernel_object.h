@@ -1,12 +1,14 @@
 // Kernel objects behind handles, the process handle table and the wait hub.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <wince/threads.h>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <wince/errors.h>
 
@@ -28,6 +30,11 @@ public:
     // Called (without the hub lock) each time a handle to this object is closed,
     // so that blocked operations on other threads can be woken.
     virtual void handleClosed() {}
+
+    // Threads blocked now in a wait on this object or in a call through it; only tests
+    // read it (wait_testing.h).
+    virtual unsigned blockedWaiters() const { return m_blockedWaiters.load(); }
+    std::atomic<unsigned> m_blockedWaiters { 0 };
 };
 
 // One lock and one condition for every wait in the process: simple and free of
@@ -38,6 +45,21 @@ public:
     static std::condition_variable& changed();
     // Call after changing signal state (with or without the lock held).
     static void notify();
+};
+
+// Counts the calling thread as blocked on `objects` (and in the process's count) while it
+// lives, for tests to observe; atomic, so it may end after the hub lock is let go.
+class BlockedWait {
+public:
+    explicit BlockedWait(std::vector<KernelObject*> objects);
+    ~BlockedWait();
+    BlockedWait(const BlockedWait&) = delete;
+    BlockedWait& operator=(const BlockedWait&) = delete;
+    // Threads blocked now in any of the kernel's waits (critical sections included).
+    static std::atomic<unsigned>& inProcess();
+
+private:
+    std::vector<KernelObject*> m_objects;
 };
 
 // Handle values grow and are never reused, so a stale handle cannot reach another object.

@@ -3,6 +3,7 @@
 #include "msgqueue_object.h"
 
 #include <cstring>
+#include <optional>
 
 #include <wince/debug.h>
 #include <wince/fault.h>
@@ -99,9 +100,10 @@ bool validOptions(const MSGQUEUEOPTIONS* options)
 // Waits on the hub until `ready` holds, the handle closes or the time-out passes.
 // Returns false (with the last error) unless `ready` held; under `lock`.
 template <typename Ready, typename Broken>
-bool waitFor(std::unique_lock<std::mutex>& lock, const MsgQueueHandle& end, DWORD timeout, Ready ready, Broken broken)
+bool waitFor(std::unique_lock<std::mutex>& lock, MsgQueueHandle& end, DWORD timeout, Ready ready, Broken broken)
 {
     const auto deadline = wince::clock::deadlineAfter(timeout == INFINITE ? 0 : timeout);
+    std::optional<BlockedWait> blocked;
     for (;;) {
         if (end.m_closed) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -117,6 +119,8 @@ bool waitFor(std::unique_lock<std::mutex>& lock, const MsgQueueHandle& end, DWOR
             SetLastError(ERROR_TIMEOUT);
             return false;
         }
+        if (!blocked)
+            blocked.emplace(std::vector<KernelObject*> { &end });
         if (timeout == INFINITE)
             WaitHub::changed().wait(lock);
         else if (WaitHub::changed().wait_until(lock, deadline) == std::cv_status::timeout)

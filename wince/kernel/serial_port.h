@@ -126,6 +126,7 @@ public:
     BOOL read(void* buffer, DWORD toRead, DWORD* got) override;
     BOOL write(const void* buffer, DWORD toWrite, DWORD* put) override;
     void handleClosed() override { m_port->close(m_session); }
+    unsigned blockedWaiters() const override { return static_cast<unsigned>(m_port->blockedCalls()); }
 
     Port& port() { return *m_port; }
     uint64_t session() const { return m_session; }

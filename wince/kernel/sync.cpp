@@ -1,9 +1,11 @@
 // Events, mutexes, waits, critical sections and interlocked operations.
 #include <wince/sync.h>
 #include <wince/threads.h>
+#include <wince/wait_testing.h>
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -238,6 +240,7 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
     }
     const DWORD tid = GetCurrentThreadId();
     const auto deadline = wince::clock::deadlineAfter(dwMilliseconds == INFINITE ? 0 : dwMilliseconds);
+    std::optional<BlockedWait> blocked;
     std::unique_lock lock(WaitHub::mutex());
     for (;;) {
         if (bWaitAll) {
@@ -262,6 +265,12 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
         }
         if (dwMilliseconds == 0)
             return WAIT_TIMEOUT;
+        if (!blocked) {
+            std::vector<KernelObject*> waitedOn;
+            for (auto& o : objects)
+                waitedOn.push_back(o.get());
+            blocked.emplace(std::move(waitedOn));
+        }
         if (dwMilliseconds == INFINITE)
             WaitHub::changed().wait(lock);
         else if (WaitHub::changed().wait_until(lock, deadline) == std::cv_status::timeout) {
@@ -276,6 +285,7 @@ namespace {
 // operation each, and only a contended leave wakes a waiter.
 struct CriticalSectionImpl {
     std::atomic<int> state { 0 };
+    std::atomic<unsigned> blocked { 0 }; // threads in waitForSection, for tests
 };
 CriticalSectionImpl* impl(LPCRITICAL_SECTION cs)
 {
@@ -300,10 +310,22 @@ DWORD sectionThreadId()
     return t_sectionThreadId;
 }
 // Kept out of line so that the uncontended enter stays a leaf without a frame.
-[[gnu::noinline]] void waitForSection(std::atomic<int>& state)
+// Threads in waitForSection, for tests.
+std::atomic<unsigned>& blockedInSections()
 {
-    while (state.exchange(2, std::memory_order_acquire) != 0)
-        state.wait(2, std::memory_order_relaxed);
+    static auto* count = new std::atomic<unsigned> { 0 };
+    return *count;
+}
+[[gnu::noinline]] void waitForSection(CriticalSectionImpl& section)
+{
+    ++section.blocked;
+    ++blockedInSections();
+    ++BlockedWait::inProcess();
+    while (section.state.exchange(2, std::memory_order_acquire) != 0)
+        section.state.wait(2, std::memory_order_relaxed);
+    --BlockedWait::inProcess();
+    --blockedInSections();
+    --section.blocked;
 }
 } // namespace
 
@@ -333,10 +355,10 @@ void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
         ++lpCriticalSection->LockCount;
         return;
     }
-    std::atomic<int>& state = impl(lpCriticalSection)->state;
+    CriticalSectionImpl& section = *impl(lpCriticalSection);
     int expected = 0;
-    if (!state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
-        waitForSection(state);
+    if (!section.state.compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        waitForSection(section);
     setOwner(lpCriticalSection, tid);
     lpCriticalSection->LockCount = 1;
 }
@@ -368,6 +390,16 @@ void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
     std::atomic<int>& state = impl(lpCriticalSection)->state;
     if (state.exchange(0, std::memory_order_release) == 2)
         state.notify_one();
+}
+
+unsigned wince::wait_testing::blockedWaiters(const CRITICAL_SECTION* section)
+{
+    return static_cast<const CriticalSectionImpl*>(section->impl)->blocked.load();
+}
+
+unsigned wince::wait_testing::blockedInCriticalSections()
+{
+    return blockedInSections().load();
 }
 
 // InterlockedIncrement and InterlockedDecrement return the new value, InterlockedExchange

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <wince/fault.h>
+#include <wince/wait_testing.h>
 
 #include "clock.h"
 #include "mutex_object.h"
@@ -38,6 +39,13 @@ std::vector<std::shared_ptr<ThreadObject>>& foreignThreads()
 {
     static auto* list = new std::vector<std::shared_ptr<ThreadObject>>;
     return *list;
+}
+
+// Threads CreateThread started that have not ended yet; only tests read it.
+std::atomic<unsigned>& platformThreadsLive()
+{
+    static auto* count = new std::atomic<unsigned> { 0 };
+    return *count;
 }
 
 void finishThread(const std::shared_ptr<ThreadObject>& self, DWORD code)
@@ -96,6 +104,7 @@ void trampoline(std::shared_ptr<ThreadObject> self, LPTHREAD_START_ROUTINE start
     }
     finishThread(self, code);
     t_current = nullptr;
+    --platformThreadsLive();
 }
 } // namespace
 
@@ -124,9 +133,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD, LPTHREAD_START_ROUTINE lpStart
     auto thread = std::make_shared<ThreadObject>(newThreadId());
     thread->m_suspendCount = (dwCreationFlags & CREATE_SUSPENDED) ? 1 : 0;
     HANDLE handle = HandleTable::insert(thread);
+    ++platformThreadsLive();
     try {
         std::thread(trampoline, thread, lpStartAddress, lpParameter).detach();
     } catch (const std::system_error&) {
+        --platformThreadsLive();
         HandleTable::close(handle);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -269,4 +280,9 @@ void Sleep(DWORD dwMilliseconds)
 DWORD GetTickCount(void)
 {
     return wince::clock::tickCount();
+}
+
+unsigned wince::wait_testing::liveThreads()
+{
+    return platformThreadsLive().load();
 }
