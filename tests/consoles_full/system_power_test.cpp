@@ -196,7 +196,7 @@ TEST(VantorelPowerMonitor, SecondInstancesMonitorEndsAtOnceAndLeavesTheFirstsAlo
     // thread left that could read a transition.
     second.idle();
     first.idle();
-    EXPECT_TRUE(vts::until([&] { return systemWaits(second, "threads") == systemWaits(first, "threads") - 1; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return systemWaits(second, "threads") == systemWaits(first, "threads") - 1; }, 20000));
     unsigned long mark = second.journalMark();
     transition(second, kSuspend);
     second.idle();
@@ -221,7 +221,7 @@ TEST(VantorelPowerMonitor, SuspendWhileTheUserStartsTheStackWaitsForTheStart)
     ASSERT_TRUE(waitUntil([&] { return app.sim("held Init") == "ok 1"; }, 20000));
     transition(app, kSuspend);
     // The monitor has read the transition and waits for the stack's lock.
-    EXPECT_TRUE(vts::until([&] { return systemWaits(app, "sections") == 1; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return systemWaits(app, "sections") == 1; }, 20000));
     EXPECT_EQ(app.callsSince(mark), std::vector<std::string> { "KAVREN_Init()" }) << "nothing while START's Init runs";
     app.simOk("release Init");
     EXPECT_EQ(answerHint(app), "Init OK");

@@ -54,7 +54,7 @@ protected:
     // Once the program is back to `threads`, the test's thread has ended: nothing more can come.
     bool waitForThreads(long long threads) const
     {
-        return vts::until([&] { return liveThreads() == threads; }, 20000);
+        return waitUntil([&] { return liveThreads() == threads; }, 20000);
     }
     std::string button() const { return m_app->textOf(m_test, kOnOff); }
     bool buttonEnabled() const { return m_app->enabledIn(m_test, kOnOff); }
