@@ -113,15 +113,20 @@ std::optional<bool> yesNo(const std::string& value)
     return std::nullopt;
 }
 
-// Splits a CE-style remote path ("\Pictures\a.jpg") into its components.
+// Splits a CE-style remote path ("\Pictures\a.jpg") into its components. A path deeper
+// than the world takes is cut one component beyond a file in the deepest folder: enough to
+// refuse it without reading a million levels.
 std::vector<std::u16string> components(const std::string& path)
 {
+    constexpr size_t enough = kMaxFolderDepth + 2;
     std::vector<std::u16string> parts;
     std::string part;
     for (char c : path) {
         if (c == '\\' || c == '/') {
             if (!part.empty())
                 parts.push_back(utf16(part));
+            if (parts.size() == enough)
+                return parts;
             part.clear();
         } else {
             part += c;
@@ -417,6 +422,8 @@ private:
             d.dunSettings.push_back(settings);
         } else if (key == "folder") {
             auto parts = components(value);
+            if (parts.size() > kMaxFolderDepth)
+                return problem(tooDeep());
             if (!folderFor(d.files, parts, parts.size()))
                 problem("bad folder path");
         } else if (key == "file") {
@@ -444,6 +451,8 @@ private:
         auto parts = components(fields[0]);
         if (parts.empty())
             return problem("a file needs a name");
+        if (parts.size() - 1 > kMaxFolderDepth)
+            return problem(tooDeep());
         RemoteEntry* folder = folderFor(d.files, parts, parts.size() - 1);
         if (!folder || parts.back() == u"." || parts.back() == u"..")
             return problem("bad file path");
@@ -461,6 +470,8 @@ private:
         else
             folder->add(std::move(file));
     }
+
+    static std::string tooDeep() { return "folders nest at most " + std::to_string(kMaxFolderDepth) + " levels"; }
 
     enum class Section { None, Adapter, Timing, Library, Device, Skip };
     Section m_section = Section::None;
