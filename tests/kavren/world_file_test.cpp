@@ -1,6 +1,7 @@
 // The world file: the sample device's world reads cleanly; lines the library cannot use
 // are skipped and named, the rest still counts. Remote folders nest no deeper than the
-// limit, whether listed in the file or made later.
+// limit, whether listed in the file or made later; a wide folder keeps its order.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,7 +70,7 @@ TEST_F(WorldFile, MissingWorldIsAnEmptyWorld)
     EXPECT_EQ(count, 0);
 }
 
-// ---- Folder depth ------------------------------------------------------------------------
+// ---- Remote folder trees ----------------------------------------------------------------
 
 const BYTE kTreePhone[6] = { 1, 2, 3, 4, 5, 6 };
 
@@ -129,6 +130,38 @@ protected:
         return kt::root() / "fs" / "My Flash Disk" / flashDiskRelative;
     }
 };
+
+TEST_F(RemoteTree, AWideFolderIsListedInNameOrderAndALaterLineWins)
+{
+    std::string lines = "file = \\Wide\\b.txt | text:first b\n"
+                        "file = \\Wide\\A.txt | text:a\n"
+                        "folder = \\Wide\\c\\inner\n"
+                        "file = \\WIDE\\B.TXT | text:second b\n" // the same file: the later line, its spelling too
+                        "file = \\wide\\C | text:c\n" // the folder c becomes a file
+                        "folder = \\Wide\\C\\again\n" // a file has no folders
+                        "file = \\Wide\\_last.txt | 1";
+    // Listed backwards, read in name order.
+    std::vector<std::string> expected = { "A.txt", "B.TXT", "C" };
+    for (int i = 1999; i >= 0; --i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%04d.txt", i);
+        lines += std::string("\nfile = \\Wide\\") + name + " | text:" + std::to_string(i);
+        expected.insert(expected.begin() + 3, name);
+    }
+    expected.insert(expected.end(), { "_last.txt", "(end)" });
+    ASSERT_NO_FATAL_FAILURE(connectTo(lines));
+    EXPECT_EQ(skippedLines(), std::vector<std::string> { "line 11: bad folder path" });
+    ASSERT_EQ(KAVREN(FTPSetRmtDir)(u"\\wide"), 0);
+    EXPECT_EQ(listing(), expected);
+    ASSERT_EQ(KAVREN(FTPDownLoadFile)(u"b.txt", u"\\My Flash Disk\\b.txt"), 0);
+    EXPECT_EQ(hostText(hostPath("b.txt")), "second b");
+    ASSERT_EQ(KAVREN(FTPDownLoadFile)(u"c", u"\\My Flash Disk\\c.txt"), 0);
+    EXPECT_EQ(hostText(hostPath("c.txt")), "c");
+    ASSERT_EQ(KAVREN(FTPDownLoadFile)(u"F1234.TXT", u"\\My Flash Disk\\f1234.txt"), 0);
+    EXPECT_EQ(hostText(hostPath("f1234.txt")), "1234");
+}
+
+// ---- Folder depth ------------------------------------------------------------------------
 
 constexpr size_t kDepthLimit = 64;
 
