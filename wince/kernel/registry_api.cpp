@@ -130,7 +130,9 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult)
     return ERROR_SUCCESS;
 }
 
-// RegCreateKeyExW: creates the missing keys of the path; the class is not kept.
+// RegCreateKeyExW: creates the missing keys of the path; the class is not kept. Windows
+// refuses a key name over 255 characters with ERROR_INVALID_PARAMETER; a key more than
+// 512 levels below its root is refused here with the same code. Nothing is created then.
 LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions, REGSAM, LPSECURITY_ATTRIBUTES,
                      PHKEY phkResult, LPDWORD lpdwDisposition)
 {
@@ -151,6 +153,11 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions
     std::vector<std::u16string_view> parts;
     if (LONG error = splitPath(lpSubKey, parts))
         return error;
+    if (key->depth() + parts.size() > kMaxKeyDepth)
+        return ERROR_INVALID_PARAMETER;
+    for (auto part : parts)
+        if (part.size() > kMaxKeyNameLength)
+            return ERROR_INVALID_PARAMETER;
     std::shared_ptr<Key> firstCreated;
     bool created = false;
     for (auto part : parts) {

@@ -190,7 +190,12 @@ private:
             std::u16string_view part = std::u16string_view(path).substr(start, slash == std::u16string::npos ? std::u16string::npos : slash - start);
             if (part.empty())
                 return fail("the key path has an empty name");
+            if (part.size() > kMaxKeyNameLength)
+                return fail("a key name is longer than " + std::to_string(kMaxKeyNameLength) + " characters");
             parts.push_back(part);
+            // The root and the levels below it.
+            if (parts.size() > kMaxKeyDepth + 1)
+                return fail("the key path is deeper than " + std::to_string(kMaxKeyDepth) + " levels");
             if (slash == std::u16string::npos)
                 break;
             start = slash + 1;

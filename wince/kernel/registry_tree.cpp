@@ -41,6 +41,34 @@ ptrdiff_t Key::findValue(std::u16string_view name) const
     return -1;
 }
 
+Key::~Key()
+{
+    // A key's subkeys are taken out before it is released, so releasing it never reaches
+    // the keys below and a deep tree costs no stack. A key still held elsewhere (an open
+    // handle, an undo) keeps its subkeys; its last holder releases them the same way.
+    std::vector<std::shared_ptr<Key>> pending;
+    for (auto& [folded, key] : m_subkeys)
+        pending.push_back(std::move(key));
+    m_subkeys.clear();
+    while (!pending.empty()) {
+        std::shared_ptr<Key> key = std::move(pending.back());
+        pending.pop_back();
+        if (key.use_count() == 1) {
+            for (auto& [folded, subkey] : key->m_subkeys)
+                pending.push_back(std::move(subkey));
+            key->m_subkeys.clear();
+        }
+    }
+}
+
+size_t Key::depth() const
+{
+    size_t depth = 0;
+    for (const Key* key = m_parent; key; key = key->m_parent)
+        ++depth;
+    return depth;
+}
+
 void Key::markDeleted(bool deleted)
 {
     m_deleted = deleted;

@@ -18,6 +18,10 @@ struct Value {
     std::vector<BYTE> data; // raw, exactly as stored
 };
 
+// Windows keeps a key's name to 255 characters and a key to 512 levels below its root.
+constexpr size_t kMaxKeyNameLength = 255;
+constexpr size_t kMaxKeyDepth = 512;
+
 class Key {
 public:
     explicit Key(std::u16string name, Key* parent = nullptr)
@@ -25,9 +29,15 @@ public:
         , m_parent(parent)
     {
     }
+    // Releases the keys below without a call per level, whatever the depth.
+    ~Key();
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
 
     const std::u16string& name() const { return m_name; }
     Key* parent() const { return m_parent; }
+    // Levels below its root: 0 for a root, 1 for its subkeys.
+    size_t depth() const;
     bool deleted() const { return m_deleted; }
 
     // Subkeys by folded name, so iteration gives the case-insensitive order.
