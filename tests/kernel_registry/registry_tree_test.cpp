@@ -1,5 +1,6 @@
-// The tree in memory: a tree of any depth is released without a call per level, and a
-// key still held (an open handle, an undo) keeps the keys below it.
+// The tree in memory: a tree of any depth is released without a call per level, a key
+// still held (an open handle, an undo) keeps the keys below it, and a key's values keep
+// their order through removals.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -7,6 +8,8 @@
 
 // Named apart from the tests' own Key (a handle closed at the end of a scope).
 using TreeKey = wince::kernel::reg::Key;
+using wince::kernel::reg::Value;
+using wince::kernel::reg::ValueList;
 
 namespace {
 
@@ -72,6 +75,60 @@ TEST(RegistryTree, AKeyStillHeldKeepsItsSubkeysWhenItsRootIsReleased)
     });
     EXPECT_EQ(below, kTreeDepth - kTreeDepth / 2);
     EXPECT_TRUE(released);
+}
+
+std::vector<std::u16string> namesInOrder(const ValueList& values)
+{
+    std::vector<std::u16string> names;
+    for (const Value& value : values)
+        names.push_back(value.name);
+    return names;
+}
+
+std::vector<std::u16string> namesByIndex(ValueList& values)
+{
+    std::vector<std::u16string> names;
+    for (size_t i = 0; i < values.size(); ++i)
+        names.push_back(values.at(i).name);
+    return names;
+}
+
+TEST(RegistryValueList, OrderAndNamesSurviveRemovalsRestoresAndReuse)
+{
+    ValueList values;
+    for (char16_t c = u'a'; c <= u'j'; ++c)
+        values.set({ std::u16string(1, c), REG_DWORD, { static_cast<BYTE>(c) } });
+
+    // Most removed: what is left keeps its order, by iteration and by index.
+    for (const char16_t* name : { u"A", u"b", u"C", u"d", u"E", u"f", u"G" })
+        EXPECT_TRUE(values.remove(name).has_value()) << static_cast<char>(*name);
+    EXPECT_FALSE(values.remove(u"a").has_value()) << "removed already";
+    const std::vector<std::u16string> left = { u"h", u"i", u"j" };
+    EXPECT_EQ(namesInOrder(values), left);
+    EXPECT_EQ(values.size(), 3u);
+    EXPECT_EQ(values.find(u"a"), nullptr);
+    ASSERT_NE(values.find(u"I"), nullptr);
+    EXPECT_EQ(values.find(u"I")->data, std::vector<BYTE> { u'i' });
+
+    // A removal put back returns to its place; a name stored again goes to the end.
+    auto removed = values.remove(u"H");
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_EQ(removed->value.name, u"h");
+    values.restore(std::move(*removed));
+    values.set({ u"B", REG_BINARY, {} });
+    EXPECT_EQ(namesInOrder(values), (std::vector<std::u16string> { u"h", u"i", u"j", u"B" }));
+    EXPECT_EQ(namesByIndex(values), namesInOrder(values));
+
+    // Set on a stored name replaces it in place, spelled as given.
+    values.set({ u"I", REG_SZ, { 1 } });
+    EXPECT_EQ(namesByIndex(values), (std::vector<std::u16string> { u"h", u"I", u"j", u"B" }));
+    EXPECT_EQ(values.find(u"i")->type, static_cast<DWORD>(REG_SZ));
+
+    // Removed after reading by index, and every name still found.
+    EXPECT_TRUE(values.remove(u"j").has_value());
+    EXPECT_EQ(namesByIndex(values), (std::vector<std::u16string> { u"h", u"I", u"B" }));
+    for (const char16_t* name : { u"H", u"i", u"b" })
+        EXPECT_NE(values.find(name), nullptr) << static_cast<char>(*name);
 }
 
 } // namespace

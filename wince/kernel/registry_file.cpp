@@ -292,9 +292,7 @@ private:
             appendUtf16(value.data, text);
             appendUtf16(value.data, std::u16string_view(u"\0", 1));
         } else if (rest == "-") {
-            ptrdiff_t index = m_current->findValue(name);
-            if (index >= 0)
-                m_current->values().erase(m_current->values().begin() + index);
+            m_current->values().remove(name);
             return true;
         } else if (startsWithNoCase(rest, "dword:")) {
             DWORD number = 0;
@@ -316,11 +314,7 @@ private:
         } else {
             return fail("unrecognised value data (expected \"text\", dword:, hex:, hex(N): or -)");
         }
-        ptrdiff_t index = m_current->findValue(name);
-        if (index >= 0)
-            m_current->values()[static_cast<size_t>(index)] = std::move(value);
-        else
-            m_current->values().push_back(std::move(value));
+        m_current->values().set(std::move(value));
         return true;
     }
 

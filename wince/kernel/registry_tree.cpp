@@ -33,14 +33,6 @@ std::shared_ptr<Key> Key::addSubkey(std::u16string_view name, bool* created)
     return it->second;
 }
 
-ptrdiff_t Key::findValue(std::u16string_view name) const
-{
-    for (size_t i = 0; i < m_values.size(); ++i)
-        if (sameName(m_values[i].name, name))
-            return static_cast<ptrdiff_t>(i);
-    return -1;
-}
-
 Key::~Key()
 {
     // A key's subkeys are taken out before it is released, so releasing it never reaches

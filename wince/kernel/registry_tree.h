@@ -10,13 +10,9 @@
 
 #include <wince/types.h>
 
-namespace wince::kernel::reg {
+#include "registry_value_list.h"
 
-struct Value {
-    std::u16string name; // empty: the key's default value
-    DWORD type = 0;
-    std::vector<BYTE> data; // raw, exactly as stored
-};
+namespace wince::kernel::reg {
 
 // Windows keeps a key's name to 255 characters and a key to 512 levels below its root.
 constexpr size_t kMaxKeyNameLength = 255;
@@ -48,10 +44,8 @@ public:
     std::shared_ptr<Key> addSubkey(std::u16string_view name, bool* created = nullptr);
 
     // Values in the order they were first stored.
-    std::vector<Value>& values() { return m_values; }
-    const std::vector<Value>& values() const { return m_values; }
-    // Index of the value of that name (case-insensitive), or -1.
-    ptrdiff_t findValue(std::u16string_view name) const;
+    ValueList& values() { return m_values; }
+    const ValueList& values() const { return m_values; }
 
     // Marks this key and everything below it as deleted (open handles see ERROR_KEY_DELETED).
     void markDeleted(bool deleted);
@@ -61,7 +55,7 @@ private:
     Key* m_parent;
     bool m_deleted = false;
     std::map<std::u16string, std::shared_ptr<Key>> m_subkeys;
-    std::vector<Value> m_values;
+    ValueList m_values;
 };
 
 // The four predefined roots, indexed by HKEY value - 0x80000000.
