@@ -15,6 +15,7 @@ namespace {
 using wince::kernel::reg::Key;
 using wince::kernel::reg::ParseError;
 using wince::kernel::reg::Tree;
+using wince::kernel::reg::Value;
 
 void check(bool condition)
 {
@@ -26,12 +27,9 @@ bool sameKey(const Key& a, const Key& b)
 {
     if (a.name() != b.name() || a.values().size() != b.values().size() || a.subkeys().size() != b.subkeys().size())
         return false;
-    for (size_t i = 0; i < a.values().size(); ++i) {
-        const auto& x = a.values()[i];
-        const auto& y = b.values()[i];
-        if (x.name != y.name || x.type != y.type || x.data != y.data)
-            return false;
-    }
+    auto sameValue = [](const Value& x, const Value& y) { return x.name == y.name && x.type == y.type && x.data == y.data; };
+    if (!std::equal(a.values().begin(), a.values().end(), b.values().begin(), b.values().end(), sameValue))
+        return false;
     auto other = b.subkeys().begin();
     for (const auto& [folded, subkey] : a.subkeys()) {
         if (folded != other->first || subkey->parent() != &a || !sameKey(*subkey, *other->second))

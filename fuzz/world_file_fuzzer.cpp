@@ -1,7 +1,7 @@
 // Fuzzes the Bluetooth simulator's world file reader. Whatever the text, reading ends,
 // every skipped line is named, and the world it builds keeps the limits the library
 // relies on: one entry per device address, delays and levels in range, remote folders
-// in name order without two entries of one name.
+// in name order without two entries of one name, nested no deeper than the limit.
 #include <world.h>
 
 #include <algorithm>
@@ -19,9 +19,9 @@ void check(bool condition)
         abort();
 }
 
-void checkFolder(const kavren::RemoteEntry& folder)
+void checkFolder(const kavren::RemoteEntry& folder, size_t depth)
 {
-    check(folder.folder);
+    check(folder.folder && depth <= kavren::kMaxFolderDepth);
     for (size_t i = 0; i < folder.children.size(); ++i) {
         const auto& entry = folder.children[i];
         check(!entry.name.empty() && entry.name != u"." && entry.name != u"..");
@@ -29,7 +29,7 @@ void checkFolder(const kavren::RemoteEntry& folder)
         if (i > 0)
             check(!kavren::sameName(folder.children[i - 1].name, entry.name));
         if (entry.folder)
-            checkFolder(entry);
+            checkFolder(entry, depth + 1);
         else
             check(entry.children.empty() && entry.content.size() <= 16 * 1024 * 1024);
     }
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t j = 0; j < i; ++j)
             check(world.devices[j].address != device.address);
         check(device.volume >= 0 && device.volume <= 15);
-        checkFolder(device.files);
+        checkFolder(device.files, 0);
     }
     const kavren::Timing& t = world.timing;
     for (int delay : { t.discoveryMs, t.connectMs, t.pairMs, t.pimMs, t.answerMs, t.chunkMs })

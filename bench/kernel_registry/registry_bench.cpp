@@ -1,5 +1,6 @@
 // A registry value read as the programs do it (open, query, close) against the same
-// value read from a std::map, measured in one run.
+// value read from a std::map, measured in one run; and a key of 100,000 values, loaded
+// from registry.reg and read by name.
 #include <windows.h>
 
 #include <benchmark/benchmark.h>
@@ -109,10 +110,64 @@ void MapReadDword(benchmark::State& state)
     MapRead(state, u"ProjectCode");
 }
 
+// registry.reg with one key of `count` values, "Value0" to "Value<count-1>".
+std::string wideRegistry(int count)
+{
+    std::string text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Wide]\n";
+    for (int i = 0; i < count; ++i)
+        text += "\"Value" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+    return text;
+}
+
+// Replaces registry.reg and has the registry read it again at its next call.
+void useRegistry(const std::string& text)
+{
+    std::ofstream(std::filesystem::path(std::getenv("WINCE_ROOT")) / "registry.reg", std::ios::trunc) << text;
+    wince::registry::reload();
+}
+
+DWORD readWideValue(const char16_t* name)
+{
+    HKEY key = nullptr;
+    DWORD value = 0, size = sizeof value;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Wide", 0, 0, &key) != ERROR_SUCCESS
+        || RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
+        value = ~0u;
+    RegCloseKey(key);
+    return value;
+}
+
+constexpr int kWideValues = 100000;
+
+// The first registry call after the file changed: reading 100,000 values of one key.
+void RegistryLoadWideKey(benchmark::State& state)
+{
+    useRegistry(wideRegistry(kWideValues));
+    for (auto _ : state) {
+        wince::registry::reload();
+        if (readWideValue(u"Value99999") != 9)
+            state.SkipWithError("Value99999 not read");
+    }
+    useRegistry(kRegistry);
+}
+
+// One value read by name from a loaded key of 100,000 values.
+void RegistryReadWideKey(benchmark::State& state)
+{
+    useRegistry(wideRegistry(kWideValues));
+    if (readWideValue(u"Value0") != 0)
+        state.SkipWithError("Value0 not read");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readWideValue(u"value50000"));
+    useRegistry(kRegistry);
+}
+
 BENCHMARK(RegistryReadString);
 BENCHMARK(MapReadString);
 BENCHMARK(RegistryReadDword);
 BENCHMARK(MapReadDword);
+BENCHMARK(RegistryLoadWideKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(RegistryReadWideKey)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // System test: the automation socket is its user's alone. Its mode does not depend on the
 // umask the program starts with, a client of another user is refused and served nothing,
-// and the exit code file is written without following links planted beside the socket.
+// the exit code file is written without following links planted beside the socket, and
+// the client reads only an exit code file its own user's program could have written.
 #include "sample_program.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <case_name.h>
+
 namespace {
 
 namespace fs = std::filesystem;
 using sample_run::control;
+using sample_run::CtlChild;
 using sample_run::CtlResult;
 using sample_run::SampleProgram;
 using sample_run::Start;
 
 // An unprivileged user (nobody) that a test run as root becomes to act as another user.
 constexpr uid_t kOtherUser = 65534;
+// How long a wince-ctl that should answer at once is given before it counts as hung.
+constexpr int kAnswerMs = 20000;
 
 std::string fileText(const fs::path& file)
 {
@@ -156,5 +162,105 @@ TEST_F(ChannelAccess, TheExitFileIsWrittenWithoutFollowingLinks)
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string> { "auto.sock.exit", "auto.sock.exit.tmp", "kept" }));
     EXPECT_TRUE(fs::is_symlink(socket.string() + ".exit.tmp"));
 }
+
+// The error wince-ctl reported last, or "" when it reported none.
+std::string errorOf(const CtlResult& result)
+{
+    return result.lines.empty() ? "" : result.lines.back()["error"].asString();
+}
+
+// What someone sharing the socket's folder may plant at "<socket>.exit" while the program
+// runs, each holding the exit code 0, and whether the client may take it as the program's.
+struct PlantedExitFile {
+    const char* name;
+    void (*plant)(const fs::path& exitFile);
+    bool trusted;
+    bool needsRoot = false; // to make a file of another user
+};
+
+void writeCodeZero(const fs::path& file, mode_t mode)
+{
+    {
+        std::ofstream(file) << "0\n";
+    }
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+}
+
+const PlantedExitFile kPlantedExitFiles[] = {
+    // Opening a FIFO for reading waits for a writer that never comes.
+    { "Fifo", [](const fs::path& exitFile) { ASSERT_EQ(::mkfifo(exitFile.c_str(), 0600), 0); }, false },
+    { "LinkToAPrivateFile",
+      [](const fs::path& exitFile) {
+          const fs::path target = exitFile.parent_path() / "code";
+          writeCodeZero(target, 0600);
+          fs::create_symlink(target, exitFile);
+      },
+      false },
+    { "GroupMayRead", [](const fs::path& exitFile) { writeCodeZero(exitFile, 0640); }, false },
+    { "AllMayRead", [](const fs::path& exitFile) { writeCodeZero(exitFile, 0644); }, false },
+    { "AllMayWrite", [](const fs::path& exitFile) { writeCodeZero(exitFile, 0666); }, false },
+    { "AnotherUsersPrivateFile",
+      [](const fs::path& exitFile) {
+          writeCodeZero(exitFile, 0600);
+          ASSERT_EQ(::chown(exitFile.c_str(), kOtherUser, kOtherUser), 0);
+      },
+      false, true },
+    // What the program itself writes: trusted, so the client answers from it.
+    { "OwnPrivateFile", [](const fs::path& exitFile) { writeCodeZero(exitFile, 0600); }, true },
+};
+
+void PrintTo(const PlantedExitFile& planted, std::ostream* os)
+{
+    *os << planted.name;
+}
+
+class ExitFilePlanted : public ChannelAccess, public ::testing::WithParamInterface<PlantedExitFile> {};
+
+// While the program runs, exit-code and wait-exit report what the program says: it is
+// still running, and wait-exit waits for its real end and its real exit code (2, the
+// close). Only a regular file of the client's own user that group and others cannot
+// reach is read in its place; anything else is as if there were none, and never holds
+// the client up.
+TEST_P(ExitFilePlanted, IsReadOnlyWhenItIsTheUsersPrivateFile)
+{
+    const PlantedExitFile& planted = GetParam();
+    if (planted.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "making a file of another user needs root";
+    SocketFolder folder(0700);
+    SampleProgram program(m_root, Start { (folder.path() / "auto.sock").string() });
+    ASSERT_TRUE(program.waitForWindow("Sample").isObject());
+    planted.plant(program.socket() + ".exit");
+    if (HasFatalFailure())
+        return;
+
+    CtlResult code = program.ctlWithin({ "exit-code" }, kAnswerMs);
+    ASSERT_FALSE(code.hung) << "exit-code did not answer";
+    CtlResult waited = program.ctlWithin({ "wait-exit", "300" }, kAnswerMs);
+    ASSERT_FALSE(waited.hung) << "wait-exit did not answer";
+    if (planted.trusted) {
+        ASSERT_EQ(code.status, 0) << code.output;
+        EXPECT_EQ(code.lines.at(0)["exit_code"].asInt(), 0);
+        ASSERT_EQ(waited.status, 0) << waited.output;
+        EXPECT_EQ(waited.lines.at(0)["exit_code"].asInt(), 0);
+        EXPECT_EQ(program.ctl({ "close", "Sample" }).status, 0);
+        EXPECT_EQ(program.reap(), 2);
+        return;
+    }
+    EXPECT_EQ(code.status, 1) << code.output;
+    EXPECT_EQ(errorOf(code), "the program is still running");
+    // The program does not end by itself: the wait runs out.
+    EXPECT_EQ(waited.status, 1) << waited.output;
+    EXPECT_EQ(errorOf(waited), "no answer in time");
+
+    CtlChild waiting(program, { "wait-exit", "20000" });
+    EXPECT_EQ(program.ctl({ "close", "Sample" }).status, 0);
+    CtlResult ended = waiting.finish(kAnswerMs);
+    ASSERT_EQ(ended.status, 0) << ended.output;
+    EXPECT_EQ(ended.lines.at(0)["exit_code"].asInt(), 2);
+    EXPECT_EQ(program.reap(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, ExitFilePlanted, ::testing::ValuesIn(kPlantedExitFiles),
+                         [](const auto& info) { return caseName(info.param.name); });
 
 } // namespace

@@ -18,6 +18,7 @@ struct CtlResult {
     int status = -1;
     std::vector<wince::automation::Json> lines;
     std::string output;
+    bool hung = false; // it did not end in the time it was given (CtlChild)
 };
 
 // How the program starts.
@@ -39,6 +40,8 @@ public:
     // The same run by another user (a child that takes `uid` as its user and group id
     // first); status 77 when this process cannot change its user.
     CtlResult ctlAs(uid_t uid, const std::vector<std::string>& args) const;
+    // The same in a child that is killed when it has not ended within `timeoutMs`.
+    CtlResult ctlWithin(const std::vector<std::string>& args, int timeoutMs) const;
     // Waits for the window with that caption, then for the program to be idle.
     wince::automation::Json waitForWindow(const std::string& caption) const;
     // Waits for the process itself to end; its exit status.
@@ -51,6 +54,24 @@ public:
 
 private:
     std::unique_ptr<test_program::Process> m_process;
+};
+
+// wince-ctl running in a child of its own, for a client that might never answer: the
+// test bounds it instead of hanging with it.
+class CtlChild {
+public:
+    CtlChild(const SampleProgram& program, const std::vector<std::string>& args);
+    ~CtlChild(); // kills and reaps a child still running
+    CtlChild(const CtlChild&) = delete;
+    CtlChild& operator=(const CtlChild&) = delete;
+
+    // Waits up to `timeoutMs` for it to end, then its exit status and lines; one still
+    // running then is killed: status -1 and `hung`.
+    CtlResult finish(int timeoutMs);
+
+private:
+    pid_t m_pid = -1;
+    int m_output = -1;
 };
 
 // The control with that id in the lines of `controls`, or null.

@@ -282,6 +282,46 @@ TEST_F(Renderer, AnOpenComboListLiesOverTheControlsBelowIt)
     EXPECT_EQ(line.index, 1);
 }
 
+TEST_F(Renderer, AScrolledComboListShowsItsLaterLinesWhereTapsReachThem)
+{
+    HWND combo = item(kCombo);
+    for (int i = 0; i < 20; ++i)
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>((u"Zulu " + std::u16string(1, u'a' + i)).c_str()));
+    wince::display::input::dropDown(combo, true);
+    pump();
+    // The open list's lines as the screen lays them out now.
+    auto openList = [combo] {
+        wince::display::Scene scene = wince::display::readScene();
+        for (const auto& c : scene.windows.back().children)
+            if (c.hwnd == combo)
+                return wince::display::layout::comboListGeometry(c);
+        ADD_FAILURE() << "the combo box is not on the screen";
+        return wince::display::layout::ListGeometry {};
+    };
+    wince::display::layout::ListGeometry g = openList();
+    ASSERT_TRUE(g.scrollBar);
+    POINT firstLine { g.lines.left + 5, g.lines.top + 2 };
+    Reach tap = wince::display::reach(wince::display::readScene(), firstLine);
+    EXPECT_EQ(tap.what, Reach::What::ComboItem);
+    EXPECT_EQ(tap.index, 0);
+    // The scroll bar's lower arrow moves one line.
+    Reach arrow = wince::display::reach(wince::display::readScene(), POINT { g.down.left + 2, g.down.top + 2 });
+    EXPECT_EQ(arrow.what, Reach::What::ScrollBar);
+    EXPECT_EQ(arrow.index, 1);
+
+    Screenshot before = paintScreen();
+    wince::display::input::scrollTo(combo, 5);
+    pump();
+    EXPECT_EQ(SendMessageW(combo, CB_GETTOPINDEX, 0, 0), 5);
+    RECT area = pixels::changedArea(before, paintScreen());
+    EXPECT_FALSE(pixels::isEmpty(area));
+    EXPECT_TRUE(pixels::inside(area, g.area)) << pixels::describe(area);
+    EXPECT_EQ(openList().top, 5);
+    tap = wince::display::reach(wince::display::readScene(), firstLine);
+    EXPECT_EQ(tap.what, Reach::What::ComboItem);
+    EXPECT_EQ(tap.index, 5);
+}
+
 struct TapCase {
     const char* what;
     int id; // the control tapped at its centre; 0 for the points below

@@ -1,4 +1,5 @@
 // Reading values: every type with its exact size, the size rules and the error codes.
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <wince/fault.h>
@@ -232,6 +233,97 @@ TEST_F(RegistryValues, EnumValuesInStoringOrderWithSizeRules)
     EXPECT_EQ(cb, 26u) << "a short data buffer reports the size needed";
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(RegEnumValueW(m_key, 0, nullptr, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+// Many values in one key: each found by name in any case, all enumerated in the order
+// they were first stored, and the file written back in that order.
+struct StoredDword {
+    std::u16string name;
+    std::string line; // its line in registry.reg
+    DWORD value;
+};
+
+StoredDword storedDword(std::u16string name, std::string utf8Name, DWORD value)
+{
+    char data[16];
+    std::snprintf(data, sizeof data, "dword:%08x", value);
+    return { std::move(name), "\"" + utf8Name + "\"=" + data + "\n", value };
+}
+
+std::string wideFileText(const std::vector<StoredDword>& values)
+{
+    std::string text = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Wide]\n";
+    for (const StoredDword& value : values)
+        text += value.line;
+    return text;
+}
+
+void expectWideKeyHolds(HKEY key, const std::vector<StoredDword>& expected)
+{
+    DWORD count = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(count, expected.size());
+    for (DWORD i = 0; i < count; ++i) {
+        WCHAR name[32];
+        DWORD cch = 32, value = 0, cb = sizeof value;
+        ASSERT_EQ(RegEnumValueW(key, i, name, &cch, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &cb),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(std::u16string(name, cch), expected[i].name) << "index " << i;
+        EXPECT_EQ(value, expected[i].value) << "index " << i;
+    }
+}
+
+TEST(WideKey, ValuesAreFoundInAnyCaseAndKeepTheirOrder)
+{
+    std::vector<StoredDword> expected;
+    for (DWORD i = 0; i < 1000; ++i) {
+        const std::string name = "Value" + std::to_string(i);
+        expected.push_back(storedDword(std::u16string(name.begin(), name.end()), name, i));
+    }
+    std::string text = wideFileText(expected);
+    // A later line of a name stored before replaces it in its place, spelled as written;
+    // a removed name stored again goes to the end.
+    text += "\"VALUE7\"=dword:00000077\n\"value5\"=-\n\"vAlUe5\"=dword:00000055\n";
+    text += "\"Gr\xC3\xBC\xC3\x9F" "e\"=dword:00000001\n\"GR\xC3\x9C\xC3\x9F" "E\"=dword:00000002\n";
+    expected[7] = storedDword(u"VALUE7", "VALUE7", 0x77);
+    expected.erase(expected.begin() + 5);
+    expected.push_back(storedDword(u"vAlUe5", "vAlUe5", 0x55));
+    expected.push_back(storedDword(u"GR\u00dc\u00dfE", "GR\xC3\x9C\xC3\x9F" "E", 2));
+    regtest::useRegistryFile(text);
+
+    Key key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Wide", 0, 0, key.out()), ERROR_SUCCESS);
+    expectWideKeyHolds(key, expected);
+    DWORD value = 0, cb = sizeof value;
+    EXPECT_EQ(RegQueryValueExW(key, u"vALUE999", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &cb), ERROR_SUCCESS);
+    EXPECT_EQ(value, 999u);
+    EXPECT_EQ(RegQueryValueExW(key, u"gr\u00fc\u00dfe", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &cb),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(RegQueryValueExW(key, u"Value1000", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExW(key, u"Value", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+
+    // Through the calls: a deleted value is gone and the next takes its index; stored again,
+    // it goes to the end spelled as given; a replaced value keeps its place and spelling.
+    EXPECT_EQ(RegDeleteValueW(key, u"VALUE10"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(key, u"value10"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExW(key, u"Value10", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    expected.erase(expected.begin() + 9);
+    expectWideKeyHolds(key, expected);
+    const DWORD ten = 10, twenty = 0x20;
+    ASSERT_EQ(RegSetValueExW(key, u"value10", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ten), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"VALUE20", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&twenty), 4), ERROR_SUCCESS);
+    expected.push_back(storedDword(u"value10", "value10", 10));
+    expected[18] = storedDword(u"Value20", "Value20", 0x20);
+    expectWideKeyHolds(key, expected);
+    EXPECT_EQ(regtest::registryFileText(), wideFileText(expected));
+
+    key.reset();
+    wince::registry::reload();
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Wide", 0, 0, key.out()), ERROR_SUCCESS);
+    expectWideKeyHolds(key, expected);
 }
 
 TEST_F(RegistryValues, FaultInjectionReturnsTheErrorAndLeavesLastErrorAlone)

@@ -308,9 +308,9 @@ Reply selectCommand(const std::string& name, const std::string& idText, const st
             return Reply::failure(error);
         size_t count;
         if (auto* list = control->state<ListBoxState>())
-            count = list->lines.size();
+            count = list->lines.all().size();
         else if (auto* combo = control->state<ComboBoxState>())
-            count = combo->lines.size();
+            count = combo->lines.all().size();
         else if (auto* view = control->state<ListViewState>())
             count = view->items.size();
         else

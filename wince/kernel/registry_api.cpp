@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <wince/debug.h>
@@ -130,7 +131,9 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResult)
     return ERROR_SUCCESS;
 }
 
-// RegCreateKeyExW: creates the missing keys of the path; the class is not kept.
+// RegCreateKeyExW: creates the missing keys of the path; the class is not kept. Windows
+// refuses a key name over 255 characters with ERROR_INVALID_PARAMETER; a key more than
+// 512 levels below its root is refused here with the same code. Nothing is created then.
 LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions, REGSAM, LPSECURITY_ATTRIBUTES,
                      PHKEY phkResult, LPDWORD lpdwDisposition)
 {
@@ -151,6 +154,11 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD dwOptions
     std::vector<std::u16string_view> parts;
     if (LONG error = splitPath(lpSubKey, parts))
         return error;
+    if (key->depth() + parts.size() > kMaxKeyDepth)
+        return ERROR_INVALID_PARAMETER;
+    for (auto part : parts)
+        if (part.size() > kMaxKeyNameLength)
+            return ERROR_INVALID_PARAMETER;
     std::shared_ptr<Key> firstCreated;
     bool created = false;
     for (auto part : parts) {
@@ -184,13 +192,12 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWOR
     std::shared_ptr<Key> key;
     if (LONG error = access.key(hKey, key))
         return error;
-    ptrdiff_t index = key->findValue(nameOf(lpValueName));
-    if (index < 0)
+    const Value* value = key->values().find(nameOf(lpValueName));
+    if (!value)
         return ERROR_FILE_NOT_FOUND;
-    const Value& value = key->values()[static_cast<size_t>(index)];
     if (lpType)
-        *lpType = value.type;
-    return copyData(value.data, lpData, lpcbData);
+        *lpType = value->type;
+    return copyData(value->data, lpData, lpcbData);
 }
 
 // RegSetValueExW: stores the bytes as given, replacing a value of the same name in place.
@@ -206,15 +213,14 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const B
         return error;
     Value value { std::u16string(nameOf(lpValueName)), dwType, std::vector<BYTE>(lpData, lpData + cbData) };
     auto& values = key->values();
-    ptrdiff_t index = key->findValue(value.name);
-    if (index >= 0) {
-        auto slot = static_cast<size_t>(index);
-        Value old = std::exchange(values[slot], std::move(value));
-        values[slot].name = old.name; // a replaced value keeps its first spelling
-        return access.store().commit([&] { values[slot] = std::move(old); });
+    if (Value* stored = values.find(value.name)) {
+        Value old = std::exchange(*stored, std::move(value));
+        stored->name = old.name; // a replaced value keeps its first spelling
+        return access.store().commit([&] { *stored = std::move(old); });
     }
-    values.push_back(std::move(value));
-    return access.store().commit([&] { values.pop_back(); });
+    std::u16string name = value.name;
+    values.set(std::move(value));
+    return access.store().commit([&] { values.remove(name); });
 }
 
 // RegDeleteValueW: ERROR_FILE_NOT_FOUND when there is no such value.
@@ -226,13 +232,11 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName)
     std::shared_ptr<Key> key;
     if (LONG error = access.key(hKey, key))
         return error;
-    ptrdiff_t index = key->findValue(nameOf(lpValueName));
-    if (index < 0)
-        return ERROR_FILE_NOT_FOUND;
     auto& values = key->values();
-    Value old = std::move(values[static_cast<size_t>(index)]);
-    values.erase(values.begin() + index);
-    return access.store().commit([&] { values.insert(values.begin() + index, std::move(old)); });
+    std::optional<ValueList::Removed> removed = values.remove(nameOf(lpValueName));
+    if (!removed)
+        return ERROR_FILE_NOT_FOUND;
+    return access.store().commit([&] { values.restore(std::move(*removed)); });
 }
 
 // RegDeleteKeyW: CE removes the whole subtree. An empty subkey deletes hKey itself;
@@ -307,7 +311,7 @@ LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchVa
         return error;
     if (dwIndex >= key->values().size())
         return ERROR_NO_MORE_ITEMS;
-    const Value& value = key->values()[dwIndex];
+    const Value& value = key->values().at(dwIndex);
     if (*lpcchValueName <= value.name.size())
         return ERROR_MORE_DATA;
     std::copy(value.name.begin(), value.name.end(), lpValueName);

@@ -190,7 +190,12 @@ private:
             std::u16string_view part = std::u16string_view(path).substr(start, slash == std::u16string::npos ? std::u16string::npos : slash - start);
             if (part.empty())
                 return fail("the key path has an empty name");
+            if (part.size() > kMaxKeyNameLength)
+                return fail("a key name is longer than " + std::to_string(kMaxKeyNameLength) + " characters");
             parts.push_back(part);
+            // The root and the levels below it.
+            if (parts.size() > kMaxKeyDepth + 1)
+                return fail("the key path is deeper than " + std::to_string(kMaxKeyDepth) + " levels");
             if (slash == std::u16string::npos)
                 break;
             start = slash + 1;
@@ -287,9 +292,7 @@ private:
             appendUtf16(value.data, text);
             appendUtf16(value.data, std::u16string_view(u"\0", 1));
         } else if (rest == "-") {
-            ptrdiff_t index = m_current->findValue(name);
-            if (index >= 0)
-                m_current->values().erase(m_current->values().begin() + index);
+            m_current->values().remove(name);
             return true;
         } else if (startsWithNoCase(rest, "dword:")) {
             DWORD number = 0;
@@ -311,11 +314,7 @@ private:
         } else {
             return fail("unrecognised value data (expected \"text\", dword:, hex:, hex(N): or -)");
         }
-        ptrdiff_t index = m_current->findValue(name);
-        if (index >= 0)
-            m_current->values()[static_cast<size_t>(index)] = std::move(value);
-        else
-            m_current->values().push_back(std::move(value));
+        m_current->values().set(std::move(value));
         return true;
     }
 

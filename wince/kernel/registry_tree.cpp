@@ -33,12 +33,32 @@ std::shared_ptr<Key> Key::addSubkey(std::u16string_view name, bool* created)
     return it->second;
 }
 
-ptrdiff_t Key::findValue(std::u16string_view name) const
+Key::~Key()
 {
-    for (size_t i = 0; i < m_values.size(); ++i)
-        if (sameName(m_values[i].name, name))
-            return static_cast<ptrdiff_t>(i);
-    return -1;
+    // A key's subkeys are taken out before it is released, so releasing it never reaches
+    // the keys below and a deep tree costs no stack. A key still held elsewhere (an open
+    // handle, an undo) keeps its subkeys; its last holder releases them the same way.
+    std::vector<std::shared_ptr<Key>> pending;
+    for (auto& [folded, key] : m_subkeys)
+        pending.push_back(std::move(key));
+    m_subkeys.clear();
+    while (!pending.empty()) {
+        std::shared_ptr<Key> key = std::move(pending.back());
+        pending.pop_back();
+        if (key.use_count() == 1) {
+            for (auto& [folded, subkey] : key->m_subkeys)
+                pending.push_back(std::move(subkey));
+            key->m_subkeys.clear();
+        }
+    }
+}
+
+size_t Key::depth() const
+{
+    size_t depth = 0;
+    for (const Key* key = m_parent; key; key = key->m_parent)
+        ++depth;
+    return depth;
 }
 
 void Key::markDeleted(bool deleted)

@@ -10,13 +10,13 @@
 
 #include <wince/types.h>
 
+#include "registry_value_list.h"
+
 namespace wince::kernel::reg {
 
-struct Value {
-    std::u16string name; // empty: the key's default value
-    DWORD type = 0;
-    std::vector<BYTE> data; // raw, exactly as stored
-};
+// Windows keeps a key's name to 255 characters and a key to 512 levels below its root.
+constexpr size_t kMaxKeyNameLength = 255;
+constexpr size_t kMaxKeyDepth = 512;
 
 class Key {
 public:
@@ -25,9 +25,15 @@ public:
         , m_parent(parent)
     {
     }
+    // Releases the keys below without a call per level, whatever the depth.
+    ~Key();
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
 
     const std::u16string& name() const { return m_name; }
     Key* parent() const { return m_parent; }
+    // Levels below its root: 0 for a root, 1 for its subkeys.
+    size_t depth() const;
     bool deleted() const { return m_deleted; }
 
     // Subkeys by folded name, so iteration gives the case-insensitive order.
@@ -38,10 +44,8 @@ public:
     std::shared_ptr<Key> addSubkey(std::u16string_view name, bool* created = nullptr);
 
     // Values in the order they were first stored.
-    std::vector<Value>& values() { return m_values; }
-    const std::vector<Value>& values() const { return m_values; }
-    // Index of the value of that name (case-insensitive), or -1.
-    ptrdiff_t findValue(std::u16string_view name) const;
+    ValueList& values() { return m_values; }
+    const ValueList& values() const { return m_values; }
 
     // Marks this key and everything below it as deleted (open handles see ERROR_KEY_DELETED).
     void markDeleted(bool deleted);
@@ -51,7 +55,7 @@ private:
     Key* m_parent;
     bool m_deleted = false;
     std::map<std::u16string, std::shared_ptr<Key>> m_subkeys;
-    std::vector<Value> m_values;
+    ValueList m_values;
 };
 
 // The four predefined roots, indexed by HKEY value - 0x80000000.

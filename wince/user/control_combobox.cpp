@@ -1,162 +1,142 @@
-// Combo boxes: the list rules of list boxes; a drop-down list shows its selected line
+// Combo boxes: the line list of list boxes; a drop-down list shows its selected line
 // as its text. Deviation: typing into the edit part of a drop-down combo box is not
 // supported (WM_CHAR is ignored with a debug line).
 #include "control_common.h"
-#include "list_lines.h"
-
+#include "control_states.h"
 
 namespace wince::user {
 namespace {
 
+std::u16string textOf(LPARAM lParam)
+{
+    return lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+}
+
+// Runs `f` on the combo box under the lock; a change of its lines or of its shown text
+// is reported once the lock is released.
 template <typename F> LRESULT withCombo(HWND hwnd, F&& f)
 {
     LRESULT result = CB_ERR;
-    withState<ComboBoxState>(hwnd, [&](Window& w, ComboBoxState& s) { result = f(w, s); });
+    bool changed = false;
+    withState<ComboBoxState>(hwnd, [&](Window& w, ComboBoxState& s) {
+        const std::u16string shown = w.text;
+        result = f(w, s);
+        changed = s.lines.takeChange();
+        changed = changed || w.text != shown;
+    });
+    if (changed)
+        reportChange(hwnd, Change::Content);
     return result;
 }
 
-bool inRange(const ComboBoxState& s, WPARAM index)
+LRESULT rangeError()
 {
-    auto i = static_cast<int>(index);
-    return i >= 0 && i < static_cast<int>(s.lines.size());
+    SetLastError(ERROR_INVALID_INDEX);
+    return CB_ERR;
 }
 
 // The shown text follows the selection.
-void showSelection(Window& w, ComboBoxState& s)
+void showSelection(Window& w, const LineList& lines)
 {
-    w.text = s.current >= 0 ? s.lines[static_cast<size_t>(s.current)].text : std::u16string();
-}
-
-void changed(HWND hwnd)
-{
-    reportChange(hwnd, Change::Content);
+    w.text = lines.current() >= 0 ? lines.line(lines.current()).text : std::u16string();
 }
 
 } // namespace
 
+// The combo box: the list box's rules for its lines, answered with CB_ERR. Its top line
+// (CB_SETTOPINDEX) is a line of its list, or 0 in an empty list.
 LRESULT comboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const auto index = static_cast<int>(wParam);
     switch (message) {
     case WM_NCCREATE:
         installState(hwnd, std::make_unique<ComboBoxState>());
         return DefWindowProcW(hwnd, message, wParam, lParam);
-    case CB_ADDSTRING: {
-        LRESULT index = withCombo(hwnd, [&](Window& w, ComboBoxState& s) -> LRESULT {
-            std::u16string text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-            size_t at = (w.style & CBS_SORT) ? sortedPosition(s.lines, text) : s.lines.size();
-            s.lines.insert(s.lines.begin() + static_cast<ptrdiff_t>(at), ListLine { std::move(text), 0 });
-            if (s.current >= static_cast<int>(at))
-                ++s.current;
-            return static_cast<LRESULT>(at);
+    case CB_ADDSTRING:
+        return withCombo(hwnd, [&](Window& w, ComboBoxState& s) -> LRESULT {
+            return s.lines.add(textOf(lParam), (w.style & CBS_SORT) != 0);
         });
-        changed(hwnd);
-        return index;
-    }
-    case CB_INSERTSTRING: {
-        LRESULT index = withCombo(hwnd, [&](Window&, ComboBoxState& s) -> LRESULT {
-            auto at = static_cast<int>(wParam);
-            if (at == -1)
-                at = static_cast<int>(s.lines.size());
-            if (at < 0 || at > static_cast<int>(s.lines.size())) {
-                SetLastError(ERROR_INVALID_INDEX);
-                return CB_ERR;
-            }
-            s.lines.insert(s.lines.begin() + at, ListLine { lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"", 0 });
-            if (s.current >= at)
-                ++s.current;
-            return at;
+    case CB_INSERTSTRING:
+        return withCombo(hwnd, [&](Window&, ComboBoxState& s) -> LRESULT {
+            std::optional<int> at = s.lines.insert(index, textOf(lParam));
+            return at ? *at : rangeError();
         });
-        changed(hwnd);
-        return index;
-    }
-    case CB_DELETESTRING: {
-        LRESULT count = withCombo(hwnd, [&](Window& w, ComboBoxState& s) -> LRESULT {
-            if (!inRange(s, wParam)) {
-                SetLastError(ERROR_INVALID_INDEX);
-                return CB_ERR;
-            }
-            auto at = static_cast<int>(wParam);
-            s.lines.erase(s.lines.begin() + at);
-            if (s.current == at) {
-                s.current = -1;
-                showSelection(w, s);
-            } else if (s.current > at) {
-                --s.current;
-            }
-            return static_cast<LRESULT>(s.lines.size());
+    case CB_DELETESTRING:
+        // Answers the count left; a deleted selected line empties the shown text.
+        return withCombo(hwnd, [&](Window& w, ComboBoxState& s) -> LRESULT {
+            const bool selected = s.lines.current() == index;
+            std::optional<int> left = s.lines.remove(index);
+            if (!left)
+                return rangeError();
+            if (selected)
+                showSelection(w, s.lines);
+            return *left;
         });
-        changed(hwnd);
-        return count;
-    }
     case CB_RESETCONTENT:
         withCombo(hwnd, [](Window& w, ComboBoxState& s) -> LRESULT {
-            s.lines.clear();
-            s.current = -1;
-            showSelection(w, s);
-            return 0;
+            s.lines.reset();
+            showSelection(w, s.lines);
+            return CB_OKAY;
         });
-        changed(hwnd);
         return CB_OKAY;
     case CB_GETCOUNT:
-        return withCombo(hwnd, [](Window&, ComboBoxState& s) -> LRESULT { return static_cast<LRESULT>(s.lines.size()); });
+        return withCombo(hwnd, [](Window&, ComboBoxState& s) -> LRESULT { return s.lines.count(); });
     case CB_GETLBTEXT:
         return withCombo(hwnd, [&](Window&, ComboBoxState& s) -> LRESULT {
-            return inRange(s, wParam) ? copyOut(s.lines[wParam].text, lParam) : CB_ERR;
+            return s.lines.has(index) ? copyOut(s.lines.line(index).text, lParam) : CB_ERR;
         });
     case CB_GETLBTEXTLEN:
         return withCombo(hwnd, [&](Window&, ComboBoxState& s) -> LRESULT {
-            return inRange(s, wParam) ? static_cast<LRESULT>(s.lines[wParam].text.size()) : CB_ERR;
+            return s.lines.has(index) ? static_cast<LRESULT>(s.lines.line(index).text.size()) : CB_ERR;
         });
     case CB_GETITEMDATA:
         return withCombo(hwnd, [&](Window&, ComboBoxState& s) -> LRESULT {
-            return inRange(s, wParam) ? s.lines[wParam].data : CB_ERR;
+            return s.lines.has(index) ? s.lines.line(index).data : CB_ERR;
         });
     case CB_SETITEMDATA:
         return withCombo(hwnd, [&](Window&, ComboBoxState& s) -> LRESULT {
-            if (!inRange(s, wParam))
-                return CB_ERR;
-            s.lines[wParam].data = lParam;
-            return TRUE;
+            return s.lines.setData(index, lParam) ? TRUE : CB_ERR;
         });
     case CB_GETCURSEL:
-        return withCombo(hwnd, [](Window&, ComboBoxState& s) -> LRESULT { return s.current; });
-    case CB_SETCURSEL: {
-        LRESULT result = withCombo(hwnd, [&](Window& w, ComboBoxState& s) -> LRESULT {
-            auto at = static_cast<int>(wParam);
-            if (at != -1 && !inRange(s, wParam))
+        return withCombo(hwnd, [](Window&, ComboBoxState& s) -> LRESULT { return s.lines.current(); });
+    case CB_SETCURSEL:
+        // -1 removes the selection and still answers CB_ERR; out of range changes nothing.
+        return withCombo(hwnd, [&](Window& w, ComboBoxState& s) -> LRESULT {
+            if (!s.lines.select(index))
                 return CB_ERR;
-            s.current = at;
-            showSelection(w, s);
-            return at == -1 ? CB_ERR : at;
+            showSelection(w, s.lines);
+            return index == -1 ? CB_ERR : index;
         });
-        changed(hwnd);
-        return result;
-    }
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
         return withCombo(hwnd, [&](Window&, ComboBoxState& s) -> LRESULT {
-            std::u16string_view text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-            return findLine(s.lines, static_cast<int>(wParam), text, message == CB_FINDSTRINGEXACT);
+            return s.lines.find(index, textOf(lParam), message == CB_FINDSTRINGEXACT);
         });
-    case CB_SELECTSTRING: {
-        LRESULT result = withCombo(hwnd, [&](Window& w, ComboBoxState& s) -> LRESULT {
-            std::u16string_view text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-            int found = findLine(s.lines, static_cast<int>(wParam), text, false);
+    case CB_SELECTSTRING:
+        return withCombo(hwnd, [&](Window& w, ComboBoxState& s) -> LRESULT {
+            int found = s.lines.find(index, textOf(lParam), false);
             if (found >= 0) {
-                s.current = found;
-                showSelection(w, s);
+                s.lines.select(found);
+                showSelection(w, s.lines);
             }
             return found;
         });
-        changed(hwnd);
-        return result;
-    }
+    case CB_GETTOPINDEX:
+        return withCombo(hwnd, [](Window&, ComboBoxState& s) -> LRESULT { return s.lines.top(); });
+    case CB_SETTOPINDEX:
+        return withCombo(hwnd, [&](Window&, ComboBoxState& s) -> LRESULT { return s.lines.setTop(index) ? 0 : rangeError(); });
+    case WM_WINCE_SCROLLTO:
+        withCombo(hwnd, [&](Window&, ComboBoxState& s) -> LRESULT {
+            s.lines.scrollTo(index);
+            return 0;
+        });
+        return 0;
     case CB_SHOWDROPDOWN:
         withCombo(hwnd, [&](Window&, ComboBoxState& s) -> LRESULT {
             s.dropped = wParam != 0;
             return TRUE;
         });
-        changed(hwnd);
+        reportChange(hwnd, Change::Content);
         return TRUE;
     case CB_GETDROPPEDSTATE:
         return withCombo(hwnd, [](Window&, ComboBoxState& s) -> LRESULT { return s.dropped; });
@@ -174,15 +154,14 @@ LRESULT comboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return CB_ERR;
         bool moved = false;
         LRESULT result = withCombo(hwnd, [&](Window& w, ComboBoxState& s) -> LRESULT {
-            if (!inRange(s, wParam))
+            if (!s.lines.has(index))
                 return CB_ERR;
-            moved = s.current != static_cast<int>(wParam);
-            s.current = static_cast<int>(wParam);
-            showSelection(w, s);
-            return s.current;
+            moved = s.lines.current() != index;
+            s.lines.select(index);
+            showSelection(w, s.lines);
+            return index;
         });
         if (result != CB_ERR) {
-            changed(hwnd);
             if (moved)
                 notifyParent(hwnd, CBN_SELCHANGE);
             notifyParent(hwnd, CBN_SELENDOK);

@@ -1,6 +1,7 @@
 // List views: items with subitem texts, item data and states, columns, views, find,
 // sort and selection, with LVN_ITEMCHANGED sent to the parent as WM_NOTIFY.
 #include "control_common.h"
+#include "control_states.h"
 #include "list_lines.h"
 
 #include <algorithm>

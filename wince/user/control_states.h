@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "list_lines.h"
 #include "window.h"
 
 namespace wince::user {
@@ -25,21 +26,12 @@ struct EditState : ControlState {
     bool modified = false;
 };
 
-// The lines of a list box or combo box.
-struct ListLine {
-    std::u16string text;
-    LPARAM data = 0;
-};
-
 struct ListBoxState : ControlState {
-    std::vector<ListLine> lines;
-    int current = -1;
-    int top = 0;
+    LineList lines;
 };
 
 struct ComboBoxState : ControlState {
-    std::vector<ListLine> lines;
-    int current = -1;
+    LineList lines; // its list's
     bool dropped = false;
     size_t limit = 0x7FFFFFFE;
 };

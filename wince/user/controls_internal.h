@@ -17,7 +17,8 @@ LRESULT dialogProc(HWND, UINT, WPARAM, LPARAM);
 // A tap on item wParam of a list (list box, combo box, list view): the device's scroll
 // and tap folded into one message, since headless lists have no scroll geometry.
 constexpr UINT WM_WINCE_TAPITEM = 0x03E0;
-// The scroll bar or the wheel of a list (list box, list view): line wParam shown first.
+// The scroll bar of a list (list box, combo box's list, list view) or the wheel over
+// one: line wParam shown first.
 constexpr UINT WM_WINCE_SCROLLTO = 0x03E1;
 
 // Sends WM_COMMAND (id, code) from a control to its parent.

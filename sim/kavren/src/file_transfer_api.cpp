@@ -2,6 +2,7 @@
 // from the world file and changes with uploads, new folders and deletes (in memory only).
 // A transfer runs on the library's file-transfer thread, which reports its progress,
 // while the caller waits for the result.
+#include <algorithm>
 #include <cstring>
 
 #include "entry_points.h"
@@ -207,6 +208,16 @@ std::optional<RemoteEntry> readLocalTree(const std::u16string& path, const std::
     return folder;
 }
 
+// How many folder levels an entry brings: none for a file. Used on uploaded trees only,
+// which readLocalTree keeps shallow.
+size_t folderLevels(const RemoteEntry& entry)
+{
+    size_t levels = 0;
+    for (const auto& child : entry.children)
+        levels = std::max(levels, folderLevels(child));
+    return entry.folder ? levels + 1 : 0;
+}
+
 // Reports an upload's progress over its bytes (no file work is left to do).
 bool reportUpload(const RemoteEntry& entry, Transfer& transfer)
 {
@@ -306,6 +317,8 @@ int upload(Call& call, const WCHAR* local, const WCHAR* remote, bool folder)
         if (!target || state.linked(Link::FileTransfer) != device)
             return KAVREN_NO_CONN;
         RemoteEntry& folderNow = currentFolder(state, *target);
+        if (state.remoteFolder.size() + folderLevels(entry) > kMaxFolderDepth)
+            return KAVREN_ERROR;
         if (RemoteEntry* existing = folderNow.child(entry.name)) {
             if (existing->folder != entry.folder)
                 return KAVREN_ERROR;
@@ -429,7 +442,7 @@ int FTPNewFolder(const WCHAR* name)
     if (!device)
         return call.finish(KAVREN_NO_CONN);
     RemoteEntry& current = currentFolder(state, *device);
-    if (current.child(text))
+    if (current.child(text) || state.remoteFolder.size() >= kMaxFolderDepth)
         return call.finish(KAVREN_ERROR);
     current.add(RemoteEntry { text, true, {}, {} });
     return call.finish(KAVREN_SUCCESS);

@@ -62,6 +62,10 @@ struct DunSettings {
     std::array<std::u16string, 5> texts; // dial number, user, password, reserved, init command
 };
 
+// How deep remote folders nest: a folder path names at most this many folders. Every walk
+// of a remote tree recurses once per level, so nothing may build a deeper tree.
+constexpr size_t kMaxFolderDepth = 64;
+
 // A remote folder tree entry; a folder's children are kept in name order.
 struct RemoteEntry {
     std::u16string name;

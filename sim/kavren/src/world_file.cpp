@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <unordered_map>
 
 #include <wince/device_file.h>
 
@@ -40,11 +41,15 @@ bool sameName(std::u16string_view a, std::u16string_view b)
 }
 
 namespace {
+char16_t upper(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+}
+
 bool nameBefore(std::u16string_view a, std::u16string_view b)
 {
-    auto upper = [](char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-        [&](char16_t x, char16_t y) { return upper(x) < upper(y); });
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(), [](char16_t x, char16_t y) { return upper(x) < upper(y); });
 }
 } // namespace
 
@@ -113,15 +118,20 @@ std::optional<bool> yesNo(const std::string& value)
     return std::nullopt;
 }
 
-// Splits a CE-style remote path ("\Pictures\a.jpg") into its components.
+// Splits a CE-style remote path ("\Pictures\a.jpg") into its components. A path deeper
+// than the world takes is cut one component beyond a file in the deepest folder: enough to
+// refuse it without reading a million levels.
 std::vector<std::u16string> components(const std::string& path)
 {
+    constexpr size_t enough = kMaxFolderDepth + 2;
     std::vector<std::u16string> parts;
     std::string part;
     for (char c : path) {
         if (c == '\\' || c == '/') {
             if (!part.empty())
                 parts.push_back(utf16(part));
+            if (parts.size() == enough)
+                return parts;
             part.clear();
         } else {
             part += c;
@@ -132,21 +142,19 @@ std::vector<std::u16string> components(const std::string& path)
     return parts;
 }
 
-// Creates the folders of `parts` below `root` and returns the innermost.
-RemoteEntry* folderFor(RemoteEntry& root, const std::vector<std::u16string>& parts, size_t count)
+// Puts every folder of a tree in name order, without recursing once per level.
+void sortFolders(RemoteEntry& root)
 {
-    RemoteEntry* at = &root;
-    for (size_t i = 0; i < count; ++i) {
-        if (parts[i] == u"." || parts[i] == u"..")
-            return nullptr;
-        RemoteEntry* next = at->child(parts[i]);
-        if (!next)
-            next = &at->add(RemoteEntry { parts[i], true, {}, {} });
-        if (!next->folder)
-            return nullptr;
-        at = next;
+    std::vector<RemoteEntry*> pending { &root };
+    while (!pending.empty()) {
+        RemoteEntry* folder = pending.back();
+        pending.pop_back();
+        std::sort(folder->children.begin(), folder->children.end(),
+            [](const RemoteEntry& a, const RemoteEntry& b) { return nameBefore(a.name, b.name); });
+        for (auto& entry : folder->children)
+            if (entry.folder)
+                pending.push_back(&entry);
     }
-    return at;
 }
 
 // Content of a generated file: its name repeated, so that a download can be checked.
@@ -184,6 +192,9 @@ public:
                 entry(lower(line.name), line.value);
             }
         }
+        // Entries were added in the order listed; each folder is sorted once, here.
+        for (auto& device : m_result.world.devices)
+            sortFolders(device.files);
         return std::move(m_result);
     }
 
@@ -195,6 +206,7 @@ private:
     {
         std::string word = lower(inner.substr(0, inner.find(' ')));
         m_device = nullptr;
+        m_entries.clear();
         if (word == "adapter") {
             m_section = Section::Adapter;
         } else if (word == "timing") {
@@ -417,10 +429,13 @@ private:
             d.dunSettings.push_back(settings);
         } else if (key == "folder") {
             auto parts = components(value);
-            if (!folderFor(d.files, parts, parts.size()))
+            if (parts.size() > kMaxFolderDepth)
+                return problem(tooDeep());
+            std::u16string path;
+            if (!folderFor(parts, parts.size(), path))
                 problem("bad folder path");
         } else if (key == "file") {
-            remoteFile(d, fields);
+            remoteFile(fields);
         } else {
             problem("unknown device key " + key);
         }
@@ -437,14 +452,17 @@ private:
         d.callLogs.push_back({ kind->second, utf16(fields[1]), utf16(fields[2]), utf16(fields[3]) });
     }
 
-    void remoteFile(RemoteDevice& d, const std::vector<std::string>& fields)
+    void remoteFile(const std::vector<std::string>& fields)
     {
         if (fields.size() != 2)
             return problem("file = path | size  or  file = path | text:content");
         auto parts = components(fields[0]);
         if (parts.empty())
             return problem("a file needs a name");
-        RemoteEntry* folder = folderFor(d.files, parts, parts.size() - 1);
+        if (parts.size() - 1 > kMaxFolderDepth)
+            return problem(tooDeep());
+        std::u16string path;
+        RemoteEntry* folder = folderFor(parts, parts.size() - 1, path);
         if (!folder || parts.back() == u"." || parts.back() == u"..")
             return problem("bad file path");
         RemoteEntry file { parts.back(), false, {}, {} };
@@ -456,15 +474,56 @@ private:
                 return problem("a file size is 0..16777216 bytes");
             file.content = generatedContent(file.name, static_cast<size_t>(*size));
         }
-        if (RemoteEntry* existing = folder->child(file.name))
+        if (RemoteEntry* existing = entryIn(*folder, path, file.name))
             *existing = std::move(file);
         else
-            folder->add(std::move(file));
+            append(*folder, path, std::move(file));
+    }
+
+    static std::string tooDeep() { return "folders nest at most " + std::to_string(kMaxFolderDepth) + " levels"; }
+
+    // Creates the folders of `parts` below the device's root and returns the innermost;
+    // `path` becomes its key in m_entries.
+    RemoteEntry* folderFor(const std::vector<std::u16string>& parts, size_t count, std::u16string& path)
+    {
+        RemoteEntry* at = &m_device->files;
+        for (size_t i = 0; i < count; ++i) {
+            if (parts[i] == u"." || parts[i] == u"..")
+                return nullptr;
+            RemoteEntry* next = entryIn(*at, path, parts[i]);
+            if (!next)
+                next = &append(*at, path, RemoteEntry { parts[i], true, {}, {} });
+            if (!next->folder)
+                return nullptr;
+            at = next;
+        }
+        return at;
+    }
+
+    // The entry `name` of `folder`, whose key is `path`; `path` becomes the entry's key.
+    RemoteEntry* entryIn(RemoteEntry& folder, std::u16string& path, std::u16string_view name)
+    {
+        path += u'\\';
+        for (char16_t c : name)
+            path += upper(c);
+        auto found = m_entries.find(path);
+        return found == m_entries.end() ? nullptr : &folder.children[found->second];
+    }
+
+    RemoteEntry& append(RemoteEntry& folder, const std::u16string& path, RemoteEntry entry)
+    {
+        m_entries.emplace(path, folder.children.size());
+        folder.children.push_back(std::move(entry));
+        return folder.children.back();
     }
 
     enum class Section { None, Adapter, Timing, Library, Device, Skip };
     Section m_section = Section::None;
     RemoteDevice* m_device = nullptr;
+    // The current device's entries by their key, the path in capitals (\PICTURES\A.JPG),
+    // each at its index in its folder: no folder is scanned once per file.
+    // A folder that a file replaced keeps its entries' keys, but is never walked again.
+    std::unordered_map<std::u16string, size_t> m_entries;
     int m_line = 0;
     WorldLoad m_result;
 };

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../command_table.h"
 #include "../protocol.h"
@@ -53,9 +56,31 @@ Connection connectTo(const std::string& path, Clock::time_point deadline)
     }
 }
 
+// Only a file this user's program could have left is read: a regular file of this user
+// that group and others cannot reach, as the program makes it (0600). Anything else at
+// that name (a link, a FIFO, another user's file, one others may write) may have been
+// planted by someone sharing the folder: it is not read, as if there were none. Opened
+// without following links and without blocking, so that nothing there can hold the
+// client up.
 bool readExitFile(const std::string& socket, Result& result)
 {
-    std::ifstream in(exitCodePath(socket));
+    int fd = ::open(exitCodePath(socket).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool trusted = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    char text[32];
+    ssize_t size = -1;
+    if (trusted) {
+        do
+            size = ::read(fd, text, sizeof(text));
+        while (size < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    if (size < 0)
+        return false;
+    std::istringstream in(std::string(text, static_cast<size_t>(size)));
     long long code;
     if (!(in >> code))
         return false;

@@ -50,7 +50,9 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesir
 
 // Opens or creates a key, with every missing key on the way. *lpdwDisposition tells
 // REG_CREATED_NEW_KEY from REG_OPENED_EXISTING_KEY. Volatile keys are not supported
-// (ERROR_INVALID_PARAMETER and a debug line): every key lives in registry.reg.
+// (ERROR_INVALID_PARAMETER and a debug line): every key lives in registry.reg. A name
+// over 255 characters, or a key more than 512 levels below its root, is
+// ERROR_INVALID_PARAMETER and nothing is created.
 LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                      REGSAM samDesired, LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
                      LPDWORD lpdwDisposition);
