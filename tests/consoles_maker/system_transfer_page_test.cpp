@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "case_name.h"
 #include "page_helpers.h"
 #include "wait_until.h"
 
@@ -589,6 +590,56 @@ TEST(SorvaneFtpPage, TheFirstDownloadOnTheSampleDeviceSucceeds)
     app.close(page);
     EXPECT_EQ(app.closeWithOk(), 0);
 }
+
+// A remote file named like the loaded library, downloaded into \Windows: the library's
+// file is not written while it is loaded, so the download fails and the program lives on
+// with its library whole.
+class SorvaneFtpOverTheLibrary : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SorvaneFtpOverTheLibrary, FailsAndLeavesTheLibraryWhole)
+{
+    const std::string name = GetParam();
+    std::string world = kTransferWorld;
+    world.replace(world.find("\\My Flash Disk\\Downloads"), std::string("\\My Flash Disk\\Downloads").size(), "\\Windows");
+    world += "file = \\" + name + " | text:not a library\n";
+    Sorvane app(transferDevice(world));
+    const std::filesystem::path library = hostPath(app, "\\Windows\\KAVREN.dll");
+    auto contents = [&] {
+        std::string bytes(std::filesystem::file_size(library), '\0');
+        std::ifstream(library, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    };
+    const std::string before = contents();
+    ASSERT_GT(before.size(), 4096u);
+    std::string page = openFtp(app);
+    ASSERT_FALSE(page.empty());
+    app.clickIn(page, kGetRemote);
+    ASSERT_TRUE(listShows(app, page, { name, "Music", "notes.txt", "Pictures" }));
+    selectLine(app, page, name);
+    unsigned long mark = app.journalMark();
+    app.clickIn(page, kDownLoad);
+    const std::string box = boxText(app);
+    EXPECT_TRUE(contents() == before) << "the library's file has " << contents().size() << " of its " << before.size()
+                                      << " bytes";
+    ASSERT_EQ(box, "DOWNLOAD error");
+    Texts calls = app.callsSince(mark);
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                  "KAVREN_FTPDownLoadFile(remote=\"" + name + "\", local=\"\\\\Windows\\\\" + name + "\")"),
+        calls.end())
+        << ::testing::PrintToString(calls);
+    // The program and its library answer: another download lands beside it.
+    EXPECT_FALSE(progressVisible(app, page));
+    selectLine(app, page, "notes.txt");
+    app.clickIn(page, kDownLoad);
+    EXPECT_EQ(boxText(app), "DOWNLOAD OK");
+    EXPECT_EQ(std::filesystem::file_size(hostPath(app, "\\Windows\\notes.txt")), 5u);
+    app.close(page);
+    EXPECT_EQ(app.closeWithOk(), 0);
+    EXPECT_TRUE(contents() == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SorvaneFtpOverTheLibrary, ::testing::Values("KAVREN.dll", "kavren.DLL"),
+    [](const auto& info) { return caseName(info.param); });
 
 TEST(SorvaneLocalPathPage, ShowsAndSavesTheDefaultFolder)
 {

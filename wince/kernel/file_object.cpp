@@ -9,6 +9,7 @@
 
 #include <wince/files.h>
 
+#include "module_file_hold.h"
 #include "path_map.h"
 #include "respelling_cache.h"
 
@@ -165,6 +166,9 @@ std::optional<OpenedFile> openCeFile(std::u16string_view cePath, DWORD access, D
         if (((access & GENERIC_WRITE) || truncates) && isReadOnly(info))
             return fail(ERROR_ACCESS_DENIED);
     }
+    // Writing to or cutting short a loaded module's file is a sharing violation, as on Windows.
+    if (((access & GENERIC_WRITE) || truncates) && ModuleFileHold::isHeld(info))
+        return fail(ERROR_SHARING_VIOLATION);
     auto claim = ShareClaim::acquire(info, access, share);
     if (!claim)
         return fail(ERROR_SHARING_VIOLATION);

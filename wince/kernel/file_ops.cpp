@@ -10,6 +10,7 @@
 #include <wince/files.h>
 
 #include "file_object.h"
+#include "module_file_hold.h"
 #include "path_map.h"
 
 using namespace wince::kernel;
@@ -105,7 +106,8 @@ bool copyFileData(int from, int to)
 
 // DeleteFileW: ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND when missing; a folder or a
 // read-only file fails with ERROR_ACCESS_DENIED. CE knows no FILE_SHARE_DELETE, so a file
-// open anywhere in the process fails with ERROR_SHARING_VIOLATION.
+// open anywhere in the process fails with ERROR_SHARING_VIOLATION; a loaded module's file
+// with ERROR_ACCESS_DENIED, as on Windows.
 BOOL DeleteFileW(LPCWSTR lpFileName)
 {
     if (wince::fault::shouldFail("DeleteFileW"))
@@ -124,13 +126,17 @@ BOOL DeleteFileW(LPCWSTR lpFileName)
         return fail(ERROR_ACCESS_DENIED);
     if (ShareClaim::isOpen(info))
         return fail(ERROR_SHARING_VIOLATION);
+    if (ModuleFileHold::isHeld(info))
+        return fail(ERROR_ACCESS_DENIED);
     if (unlink(located->mapped.host.c_str()) != 0)
         return failErrno();
     return TRUE;
 }
 
 // MoveFileW: files and folders; an existing target fails with ERROR_ALREADY_EXISTS
-// (a change of case only renames). An open file fails with ERROR_SHARING_VIOLATION.
+// (a change of case only renames). An open file fails with ERROR_SHARING_VIOLATION. A
+// loaded module's file does not move (ERROR_ACCESS_DENIED, as deleting it), although
+// Windows NT renames it: the module keeps the CE path it was loaded from.
 // Across host file systems a file is copied and the original deleted, as Windows moves
 // between volumes; a folder cannot move there (ERROR_NOT_SAME_DEVICE).
 BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
@@ -154,6 +160,8 @@ BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
         return failErrno();
     if (!S_ISDIR(source.st_mode) && ShareClaim::isOpen(source))
         return fail(ERROR_SHARING_VIOLATION);
+    if (!S_ISDIR(source.st_mode) && ModuleFileHold::isHeld(source))
+        return fail(ERROR_ACCESS_DENIED);
 
     std::filesystem::path target = to->mapped.host;
     if (to->mapped.exists || to->parsed.isRoot()) {
@@ -214,9 +222,9 @@ BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
 
 // CopyFileW: an existing target fails with ERROR_FILE_EXISTS when bFailIfExists is set,
 // else it is replaced (not when read-only: ERROR_ACCESS_DENIED). The source is read with
-// FILE_SHARE_READ and the target written without sharing, so copying a file onto itself
-// or one open for writing fails with ERROR_SHARING_VIOLATION. A failed copy leaves no
-// target behind.
+// FILE_SHARE_READ and the target written without sharing, so copying a file onto itself,
+// one open for writing or a loaded module's file fails with ERROR_SHARING_VIOLATION. A
+// failed copy leaves no target behind.
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists)
 {
     if (wince::fault::shouldFail("CopyFileW"))

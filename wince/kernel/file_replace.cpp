@@ -11,6 +11,7 @@
 #include <wince/movefile.h>
 
 #include "file_share.h"
+#include "module_file_hold.h"
 #include "path_map.h"
 
 using namespace wince::kernel;
@@ -40,7 +41,8 @@ std::optional<MappedPath> locate(LPCWSTR path, CePath& parsed)
 
 // MoveFileExW: flags 0 behave as MoveFileW. With MOVEFILE_REPLACE_EXISTING an existing
 // target file is replaced atomically. Files only: a folder on either side fails with
-// ERROR_ACCESS_DENIED, an open source or target with ERROR_SHARING_VIOLATION. Other flags
+// ERROR_ACCESS_DENIED, an open source or target with ERROR_SHARING_VIOLATION, a loaded
+// module's file on either side with ERROR_ACCESS_DENIED (see MoveFileW). Other flags
 // (delayed moves, copies across volumes) are not supported: ERROR_INVALID_PARAMETER.
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags)
 {
@@ -72,6 +74,8 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
         return fail(ERROR_ACCESS_DENIED);
     if (ShareClaim::isOpen(source))
         return fail(ERROR_SHARING_VIOLATION);
+    if (ModuleFileHold::isHeld(source))
+        return fail(ERROR_ACCESS_DENIED);
     if (to->exists) {
         struct stat target;
         if (stat(to->host.c_str(), &target) != 0)
@@ -80,6 +84,8 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
             return fail(ERROR_ACCESS_DENIED);
         if (ShareClaim::isOpen(target))
             return fail(ERROR_SHARING_VIOLATION);
+        if (ModuleFileHold::isHeld(target))
+            return fail(ERROR_ACCESS_DENIED);
     }
     if (std::rename(from->host.c_str(), to->host.c_str()) != 0)
         return fail(wince::win32ErrorFromErrno(errno));

@@ -21,6 +21,7 @@
 
 #include "core_exports.h"
 #include "elf_image.h"
+#include "module_file_hold.h"
 #include "path_map.h"
 #include "process_table.h"
 
@@ -41,7 +42,13 @@ struct Module {
     std::u16string cePath;
     FileId file;
     int fd = -1; // what the host loader opened: it knows the module as "/proc/self/fd/<fd>"
+    ModuleFileHold hold;
     unsigned references = 0;
+};
+
+struct Lingering {
+    int fd = -1;
+    ModuleFileHold hold;
 };
 
 struct Modules {
@@ -55,8 +62,8 @@ struct Modules {
     // Descriptors of freed modules whose library stays mapped (one that is never unloaded,
     // or one another library uses): the host loader still knows it by the descriptor's
     // name, so the number is kept from every other file and the same file loads through it
-    // again.
-    std::map<FileId, int> lingering;
+    // again. The file stays held while it is mapped.
+    std::map<FileId, Lingering> lingering;
 };
 
 Modules& modules()
@@ -156,11 +163,11 @@ std::string loaderName(int fd)
 
 // After a failed load or the last FreeLibrary: the descriptor is closed unless the host
 // loader still has a library under its name.
-void letGo(Modules& table, int fd, FileId file)
+void letGo(Modules& table, int fd, FileId file, ModuleFileHold hold)
 {
     if (void* still = dlopen(loaderName(fd).c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
         dlclose(still);
-        table.lingering[file] = fd;
+        table.lingering.insert_or_assign(file, Lingering { fd, std::move(hold) });
         return;
     }
     ::close(fd);
@@ -205,6 +212,9 @@ HMODULE loadModule(LPCWSTR lpLibFileName, const char* call)
             return reinterpret_cast<HMODULE>(value);
         }
     }
+    // Held from before the check, so that no write cuts the image between the check and
+    // the mapping.
+    ModuleFileHold hold(info);
     // The host loader maps segments without a look at the file's size: an image cut short
     // would fault inside it. The descriptor checked is the one it loads.
     std::string problem = elfImageProblem(file->fd);
@@ -217,14 +227,15 @@ HMODULE loadModule(LPCWSTR lpLibFileName, const char* call)
     int fd = file->fd;
     if (auto lingering = table.lingering.find(id); lingering != table.lingering.end()) {
         ::close(fd);
-        fd = lingering->second;
+        fd = lingering->second.fd;
+        hold = std::move(lingering->second.hold);
         table.lingering.erase(lingering);
     }
     void* library = dlopen(loaderName(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = dlerror();
         std::string text = why ? why : "dlopen failed";
-        letGo(table, fd, id);
+        letGo(table, fd, id, std::move(hold));
         report(callName, requested, text);
         // A library it needs is missing or broken: Windows reports the module as not found.
         SetLastError(text.find("position-independent executable") != std::string::npos ? ERROR_BAD_EXE_FORMAT
@@ -237,6 +248,7 @@ HMODULE loadModule(LPCWSTR lpLibFileName, const char* call)
     module.cePath = std::move(cePath);
     module.file = id;
     module.fd = fd;
+    module.hold = std::move(hold);
     module.references = 1;
     uintptr_t value = table.next;
     table.next += 0x10000;
@@ -325,7 +337,7 @@ BOOL FreeLibrary(HMODULE hLibModule)
         const char* problem = dlerror();
         report(u"FreeLibrary", module.cePath, problem ? problem : "dlclose failed");
     }
-    letGo(table, module.fd, module.file);
+    letGo(table, module.fd, module.file, std::move(module.hold));
     return TRUE;
 }
 

@@ -51,7 +51,8 @@ typedef WIN32_FIND_DATAW WIN32_FIND_DATA;
 
 // Opens or creates a file, or a device for a name like "COM3:". INVALID_HANDLE_VALUE on
 // failure. Sharing is enforced between the opens of this process as Windows does
-// (ERROR_SHARING_VIOLATION). CREATE_ALWAYS/OPEN_ALWAYS on an existing file succeed with
+// (ERROR_SHARING_VIOLATION); a loaded module's file is not opened for writing or
+// truncation (ERROR_SHARING_VIOLATION), only for reading. CREATE_ALWAYS/OPEN_ALWAYS on an existing file succeed with
 // ERROR_ALREADY_EXISTS; CREATE_NEW on one fails with ERROR_FILE_EXISTS; a folder cannot be
 // opened (ERROR_ACCESS_DENIED). Security attributes and template are ignored, as on CE.
 // Supported flags: the attributes NORMAL, ARCHIVE, READONLY and FILE_FLAG_WRITE_THROUGH;
@@ -75,13 +76,15 @@ BOOL FlushFileBuffers(HANDLE hFile);
 BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime);
 
 // A file that is open in this process cannot be deleted or moved (ERROR_SHARING_VIOLATION):
-// CE has no FILE_SHARE_DELETE. A read-only file cannot be deleted (ERROR_ACCESS_DENIED).
+// CE has no FILE_SHARE_DELETE. A read-only file or a loaded module's file cannot be
+// deleted (ERROR_ACCESS_DENIED).
 BOOL DeleteFileW(LPCWSTR lpFileName);
 // Files and folders; fails with ERROR_ALREADY_EXISTS when the target exists (a change of
-// case only renames the object).
+// case only renames the object). A loaded module's file does not move (ERROR_ACCESS_DENIED).
 BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 // Copies contents, read-only attribute and last write time. An existing target fails
-// with ERROR_FILE_EXISTS when bFailIfExists is set, else it is replaced.
+// with ERROR_FILE_EXISTS when bFailIfExists is set, else it is replaced (a loaded
+// module's file is not: ERROR_SHARING_VIOLATION).
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 BOOL RemoveDirectoryW(LPCWSTR lpPathName);

@@ -16,6 +16,8 @@
 // missing), ERROR_BAD_EXE_FORMAT with a debug line when the file is not a shared object
 // of this host: not a regular file, or an ELF image cut short (its headers or segments
 // run past the end of the file). A folder of the name is passed over by the search.
+// While the module is mapped (loaded, or freed but kept by the host loader) its file,
+// under any name, is not written, truncated, deleted or replaced (files.h).
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
 // LoadLibraryExW: only dwFlags 0 and hFile null (LoadLibraryW); other forms fail with
 // ERROR_NOT_SUPPORTED and a debug line.
