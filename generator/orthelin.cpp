@@ -198,7 +198,7 @@ static void workPathOf(const WCHAR* path, WCHAR workPath[MAX_PATH])
     workPath[MAX_PATH - 1] = 0;
 }
 
-DescriptionResult writeDeviceDescription(const WCHAR* path)
+DescriptionResult createDeviceXMLFile(const WCHAR* path)
 {
     PLAT_LOG(LEVEL_TRACE, u"createDeviceXMLFile(%ls)+\n", path);
     devinfo_createProvider(u"FARLIN_A6110");
@@ -232,18 +232,6 @@ BOOL replaceWithWorkFile(const WCHAR* path)
         static_cast<int>(GetLastError()));
     tamrix::COSFile::Remove(workPath);
     return FALSE;
-}
-
-BOOL createDeviceXMLFile(const WCHAR* path)
-{
-    switch (writeDeviceDescription(path)) {
-    case DescriptionResult::Changed:
-        return replaceWithWorkFile(path);
-    case DescriptionResult::NoDeviceFile:
-        return TRUE;
-    default:
-        return FALSE;
-    }
 }
 
 namespace {
@@ -343,7 +331,7 @@ int replaceAndSign(const BYTE* key)
 
 int writeAndSignDescription()
 {
-    const DescriptionResult result = writeDeviceDescription(DEVICE_XML);
+    const DescriptionResult result = createDeviceXMLFile(DEVICE_XML);
     if (result == DescriptionResult::Failed)
         return 1;
 

@@ -19,12 +19,12 @@ enum class DescriptionResult {
     Failed, // the work file could not be written or could not replace the description
 };
 
-// Writes the new description into the work file and compares it with the existing one.
-DescriptionResult writeDeviceDescription(const WCHAR* path);
+// Writes the new description into the work file and compares it with the existing one;
+// the run renames the work file only once its signature is ready, so the result tells a
+// failure apart from an unchanged description.
+DescriptionResult createDeviceXMLFile(const WCHAR* path);
 // Renames the work file over the description in one step; the work file is removed on failure.
 BOOL replaceWithWorkFile(const WCHAR* path);
-// TRUE when a new or changed description was written, or when NoDeviceFile is set.
-BOOL createDeviceXMLFile(const WCHAR* path);
 BOOL isNoDeviceFileSet();
 BOOL getOrAddChild(tamrix::IXmlNode* parent, const WCHAR* name, tamrix::InterfacePtr<tamrix::IXmlNode>& child);
 BOOL findChild(tamrix::IXmlNode* parent, const WCHAR* name, tamrix::InterfacePtr<tamrix::IXmlNode>& child);
