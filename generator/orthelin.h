@@ -8,8 +8,13 @@
 
 // The program's whole run (WinMain, in main.cpp, is nothing else): writes the description
 // and signs it. 0 when the description is current and signed, 1 when writing or signing
-// failed.
+// failed. One run at a time per device: a run waits while another holds
+// DESCRIPTION_LOCK_NAME.
 int writeAndSignDescription();
+
+// The named mutex a run owns from before its work file is made until its signature is in
+// place: the work files have fixed names, so two runs at once would write into each other's.
+inline constexpr const WCHAR* DESCRIPTION_LOCK_NAME = u"Orthelin device.xml and device.sig";
 
 // What one writing of the description came to.
 enum class DescriptionResult {
