@@ -198,7 +198,7 @@ static void workPathOf(const WCHAR* path, WCHAR workPath[MAX_PATH])
     workPath[MAX_PATH - 1] = 0;
 }
 
-DescriptionResult writeDeviceDescription(const WCHAR* path)
+DescriptionResult createDeviceXMLFile(const WCHAR* path)
 {
     PLAT_LOG(LEVEL_TRACE, u"createDeviceXMLFile(%ls)+\n", path);
     devinfo_createProvider(u"FARLIN_A6110");
@@ -232,18 +232,6 @@ BOOL replaceWithWorkFile(const WCHAR* path)
         static_cast<int>(GetLastError()));
     tamrix::COSFile::Remove(workPath);
     return FALSE;
-}
-
-BOOL createDeviceXMLFile(const WCHAR* path)
-{
-    switch (writeDeviceDescription(path)) {
-    case DescriptionResult::Changed:
-        return replaceWithWorkFile(path);
-    case DescriptionResult::NoDeviceFile:
-        return TRUE;
-    default:
-        return FALSE;
-    }
 }
 
 namespace {
@@ -339,11 +327,10 @@ int replaceAndSign(const BYTE* key)
     return 0;
 }
 
-} // namespace
-
-int writeAndSignDescription()
+// The run itself, with the device's description locked.
+int writeAndSignDescriptionLocked()
 {
-    const DescriptionResult result = writeDeviceDescription(DEVICE_XML);
+    const DescriptionResult result = createDeviceXMLFile(DEVICE_XML);
     if (result == DescriptionResult::Failed)
         return 1;
 
@@ -363,5 +350,31 @@ int writeAndSignDescription()
         exitCode = ensureFileSignature(DEVICE_XML, DEVICE_SIG, key, SIGNING_KEY_BYTES) ? 0 : 1;
     }
     std::memset(key, 0, sizeof(key));
+    return exitCode;
+}
+
+} // namespace
+
+int writeAndSignDescription()
+{
+    // A run that ended owning the lock (WAIT_ABANDONED) left the old pair, or the new
+    // description with the old signature, which this run signs again; its work files are
+    // overwritten.
+    HANDLE lock = CreateMutexW(nullptr, FALSE, DESCRIPTION_LOCK_NAME);
+    if (!lock) {
+        PLAT_LOG(LEVEL_ERROR, u"WinMain(): cannot make the lock %ls, error %d\n", DESCRIPTION_LOCK_NAME,
+            static_cast<int>(GetLastError()));
+        return 1;
+    }
+    const DWORD waited = WaitForSingleObject(lock, INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        PLAT_LOG(LEVEL_ERROR, u"WinMain(): waiting for the lock %ls failed, error %d\n", DESCRIPTION_LOCK_NAME,
+            static_cast<int>(GetLastError()));
+        CloseHandle(lock);
+        return 1;
+    }
+    const int exitCode = writeAndSignDescriptionLocked();
+    ReleaseMutex(lock);
+    CloseHandle(lock);
     return exitCode;
 }

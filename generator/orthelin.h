@@ -8,8 +8,13 @@
 
 // The program's whole run (WinMain, in main.cpp, is nothing else): writes the description
 // and signs it. 0 when the description is current and signed, 1 when writing or signing
-// failed.
+// failed. One run at a time per device: a run waits while another holds
+// DESCRIPTION_LOCK_NAME.
 int writeAndSignDescription();
+
+// The named mutex a run owns from before its work file is made until its signature is in
+// place: the work files have fixed names, so two runs at once would write into each other's.
+inline constexpr const WCHAR* DESCRIPTION_LOCK_NAME = u"Orthelin device.xml and device.sig";
 
 // What one writing of the description came to.
 enum class DescriptionResult {
@@ -19,12 +24,12 @@ enum class DescriptionResult {
     Failed, // the work file could not be written or could not replace the description
 };
 
-// Writes the new description into the work file and compares it with the existing one.
-DescriptionResult writeDeviceDescription(const WCHAR* path);
+// Writes the new description into the work file and compares it with the existing one;
+// the run renames the work file only once its signature is ready, so the result tells a
+// failure apart from an unchanged description.
+DescriptionResult createDeviceXMLFile(const WCHAR* path);
 // Renames the work file over the description in one step; the work file is removed on failure.
 BOOL replaceWithWorkFile(const WCHAR* path);
-// TRUE when a new or changed description was written, or when NoDeviceFile is set.
-BOOL createDeviceXMLFile(const WCHAR* path);
 BOOL isNoDeviceFileSet();
 BOOL getOrAddChild(tamrix::IXmlNode* parent, const WCHAR* name, tamrix::InterfacePtr<tamrix::IXmlNode>& child);
 BOOL findChild(tamrix::IXmlNode* parent, const WCHAR* name, tamrix::InterfacePtr<tamrix::IXmlNode>& child);

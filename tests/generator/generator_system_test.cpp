@@ -1,18 +1,23 @@
 // The real generator on temporary device roots: golden descriptions byte for byte,
-// signatures checked with OpenSSL, unchanged devices, NoDeviceFile, stale work files and
-// failures injected at each write, rename and crypto step.
+// signatures checked with OpenSSL, unchanged devices, NoDeviceFile, stale work files,
+// runs started together and failures injected at each write, rename and crypto step.
 #include <gtest/gtest.h>
 #include <test_device_root.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -102,6 +107,41 @@ public:
         if (!fault.empty())
             command += " ORTHELIN_TEST_FAULT=" + fault;
         return ::run(command + " " + quoted(m_root.hostPath(PROGRAM_PATH)) + " >/dev/null 2>&1");
+    }
+
+    // Installs the generator and starts `count` runs of it at once; their exit codes, in
+    // the order started, once all have ended.
+    std::vector<int> runTogether(int count)
+    {
+        m_root.install(test_root::Installed::Orthelin, PROGRAM_PATH);
+        std::string program = m_root.hostPath(PROGRAM_PATH).string();
+        std::vector<std::string> settings { m_root.environmentEntry() };
+        for (char** entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, "WINCE_ROOT=", 11) != 0)
+                settings.push_back(*entry);
+        std::vector<char*> environment;
+        for (std::string& setting : settings)
+            environment.push_back(setting.data());
+        environment.push_back(nullptr);
+        char* arguments[] = { program.data(), nullptr };
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<pid_t> started;
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = -1;
+            if (posix_spawn(&pid, program.c_str(), &quiet, nullptr, arguments, environment.data()) == 0)
+                started.push_back(pid);
+        }
+        posix_spawn_file_actions_destroy(&quiet);
+        std::vector<int> codes;
+        for (pid_t pid : started) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        }
+        return codes;
     }
 
     // device.sig reversed and checked by openssl against the public key, and equal to
@@ -278,6 +318,31 @@ TEST(Generator, NoDeviceFileWithoutDescriptionWritesNothing)
     EXPECT_FALSE(fs::exists(device.flash() / "device.sig"));
 }
 
+// Runs started together, round after round with the registry changed in between: a run
+// waits while another writes and signs, so every run succeeds and each round leaves its
+// whole description, validly signed, and no work file.
+TEST(Generator, RunsStartedTogetherLeaveTheWholeDescriptionSigned)
+{
+    constexpr int ROUNDS = 6;
+    constexpr int RUNS = 3;
+    Device device;
+    const std::string kernel = "<kernel><version>5.00.1400</version></kernel>";
+    const std::string allValues = golden("all_values");
+    ASSERT_NE(allValues.find(kernel), std::string::npos);
+    for (int round = 1; round <= ROUNDS && !::testing::Test::HasFailure(); ++round) {
+        const std::string version = "5.00." + std::to_string(1400 + round);
+        SCOPED_TRACE("kernel version " + version);
+        device.files().setRegistryValue(INFORMATION, "Version", "\"" + version + "\"");
+        EXPECT_EQ(device.runTogether(RUNS), std::vector<int>(RUNS, 0));
+        std::string expected = allValues;
+        expected.replace(expected.find(kernel), kernel.size(), "<kernel><version>" + version + "</version></kernel>");
+        EXPECT_EQ(readText(device.flash() / "device.xml"), expected);
+        device.expectValidSignature();
+        EXPECT_FALSE(fs::exists(device.flash() / "device.xmlt"));
+        EXPECT_FALSE(fs::exists(device.flash() / "device.sigt"));
+    }
+}
+
 struct KeyCase {
     const char* name;
     size_t size; // 0: no key file
@@ -358,7 +423,7 @@ TEST_P(FailureInjection, OldDescriptionAndSignatureSurvive)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailureInjection,
-    ::testing::Values(Fault { "CreateFileW", "1D" }, Fault { "ReadFile", "1E" }, Fault { "WriteFile", "1D" }, Fault { "FlushFileBuffers", "1D" },
+    ::testing::Values(Fault { "CreateMutexW", "5" }, Fault { "CreateFileW", "1D" }, Fault { "ReadFile", "1E" }, Fault { "WriteFile", "1D" }, Fault { "FlushFileBuffers", "1D" },
         Fault { "MoveFileExW", "1D" }, Fault { "CryptAcquireContextW", "80090020" },
         Fault { "CryptImportKey", "80090020" }, Fault { "CryptCreateHash", "80090020" },
         Fault { "CryptHashData", "80090020" }, Fault { "CryptSignHashW", "80090020" }),

@@ -1,9 +1,12 @@
-// The provider's formats and the signature code, on a device root of their own.
+// The provider's formats, the signature code and the run's lock on the description, on a
+// device root of their own.
 #include <crypto.h>
 #include <devinfo.h>
+#include <orthelin.h>
 #include <storagepaths.h>
 
 #include <wince/fault.h>
+#include <wince/wait_testing.h>
 #include <wince/wincrypt.h>
 
 #include <openssl/evp.h>
@@ -464,6 +467,59 @@ TEST_F(FileSignature, FailedWritesKeepTheOldSignature)
     EXPECT_FALSE(run());
     wince::fault::clear();
     EXPECT_EQ(readBytes(flash() / "data.sig"), m_old);
+}
+
+// ---- The run's lock on the description --------------------------------------------
+
+DWORD runGenerator(LPVOID)
+{
+    return static_cast<DWORD>(writeAndSignDescription());
+}
+
+DWORD ownAndEnd(LPVOID lock)
+{
+    return WaitForSingleObject(static_cast<HANDLE>(lock), 0);
+}
+
+DWORD exitCodeOf(HANDLE thread)
+{
+    DWORD code = 99;
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    CloseHandle(thread);
+    return code;
+}
+
+// A run waits for the lock before it makes its work file, and runs once it is let go.
+TEST(RunLock, ARunWaitsWhileTheDescriptionIsLocked)
+{
+    fs::remove(flash() / "device.xml");
+    fs::remove(flash() / "device.sig");
+    HANDLE lock = CreateMutexW(nullptr, TRUE, DESCRIPTION_LOCK_NAME);
+    ASSERT_NE(lock, nullptr);
+    HANDLE run = CreateThread(nullptr, 0, runGenerator, nullptr, 0, nullptr);
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(wince::wait_testing::waitForBlockedWaiters(lock, 1, 10000));
+    EXPECT_FALSE(fs::exists(flash() / "device.xmlt"));
+    EXPECT_FALSE(fs::exists(flash() / "device.xml"));
+    EXPECT_TRUE(ReleaseMutex(lock));
+    EXPECT_EQ(exitCodeOf(run), 0u);
+    EXPECT_TRUE(fs::exists(flash() / "device.xml"));
+    EXPECT_EQ(readBytes(flash() / "device.sig").size(), 128u);
+    CloseHandle(lock);
+}
+
+// A run whose predecessor ended owning the lock runs as usual and lets the lock go.
+TEST(RunLock, ARunAfterAnOwnerThatEndedRunsAsUsual)
+{
+    HANDLE lock = CreateMutexW(nullptr, FALSE, DESCRIPTION_LOCK_NAME);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(exitCodeOf(CreateThread(nullptr, 0, ownAndEnd, lock, 0, nullptr)), WAIT_OBJECT_0);
+    EXPECT_EQ(exitCodeOf(CreateThread(nullptr, 0, runGenerator, nullptr, 0, nullptr)), 0u);
+    EXPECT_EQ(readBytes(flash() / "device.sig").size(), 128u);
+    EXPECT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(lock));
+    CloseHandle(lock);
 }
 
 } // namespace

@@ -1,14 +1,18 @@
 // Named mutexes and message queues seen by the other processes of the device
-// (single-instance detection, the memory tuning's "wince_organiseMemory", the power
-// monitor's queue), with a child program as the other process.
+// (single-instance detection, the memory tuning's "wince_organiseMemory", the generator's
+// lock on its description, the power monitor's queue), with a child program as the other
+// process.
 #include <windows.h>
 
+#include <case_name.h>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <wince/wait_testing.h>
 
 #include "ipc_device.h"
 
@@ -118,6 +122,114 @@ TEST(NamedAcrossProcesses, AProcessThatDiesLetsGo)
     EXPECT_EQ(createInChild(name), 20);
 }
 
+// ---- A named mutex's ownership is the device's -------------------------------------
+
+std::u16string wide(const std::string& name)
+{
+    return std::filesystem::path(name).u16string();
+}
+
+// The child's "try": 30 when the mutex is owned elsewhere, 31 when it was free, 32 when
+// its last owner ended owning it.
+int tryInChild(const std::string& name)
+{
+    Child child = spawn("try", name);
+    return finish(child);
+}
+
+struct LettingGo {
+    const char* name;
+    const char* mode; // the child's
+    bool killed;      // killed instead of told to go on
+    DWORD waitHere;   // what the wait here ends with
+    int childExit;    // -1: killed
+};
+void PrintTo(const LettingGo& c, std::ostream* os)
+{
+    *os << "the owner " << c.name;
+}
+class MutexOwnedElsewhere : public ::testing::TestWithParam<LettingGo> { };
+
+TEST_P(MutexOwnedElsewhere, BlocksAWaitHereUntilTheOwnerLetsGo)
+{
+    const std::string name = "shared lock " + std::string(GetParam().name);
+    Child child = spawn(GetParam().mode, name);
+    ASSERT_EQ(readLine(child.fromChild), "owned 0");
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, wide(name).c_str());
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(mutex, 20), WAIT_TIMEOUT);
+
+    // The owner lets go only once this thread waits.
+    std::thread lettingGo([&] {
+        EXPECT_TRUE(wince::wait_testing::waitForBlockedWaiters(mutex, 1, 10000));
+        if (GetParam().killed) {
+            kill(child.pid, SIGKILL);
+        } else {
+            close(child.toChild);
+            child.toChild = -1;
+        }
+    });
+    EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), GetParam().waitHere);
+    lettingGo.join();
+    EXPECT_EQ(finish(child), GetParam().childExit);
+
+    // Owned here now: the other processes wait; released, it is free and not abandoned.
+    EXPECT_EQ(tryInChild(name), 30);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(tryInChild(name), 31);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, MutexOwnedElsewhere,
+    ::testing::Values(LettingGo { "releases it", "own", false, WAIT_OBJECT_0, 20 },
+        LettingGo { "ends owning it", "own-exit", false, WAIT_ABANDONED, 21 },
+        LettingGo { "is killed owning it", "own", true, WAIT_ABANDONED, -1 }),
+    [](const ::testing::TestParamInfo<LettingGo>& info) { return caseName(info.param.name); });
+
+DWORD ownAndEnd(LPVOID parameter)
+{
+    return WaitForSingleObject(static_cast<HANDLE>(parameter), 0);
+}
+
+TEST(NamedAcrossProcesses, AMutexOwnedHereMakesAnotherProcessWait)
+{
+    const std::string name = "owned from its creation";
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, wide(name).c_str());
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(tryInChild(name), 30);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(tryInChild(name), 31);
+
+    // A thread here that ends owning it leaves it abandoned for the next owner, whichever
+    // process that is; that owner alone is told.
+    HANDLE thread = CreateThread(nullptr, 0, ownAndEnd, mutex, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    EXPECT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_EQ(tryInChild(name), 32);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+}
+
+TEST(NamedAcrossProcesses, WaitingForAllOfASharedMutexAndMoreFailsLoudly)
+{
+    HANDLE handles[2] = { CreateMutexW(nullptr, FALSE, u"shared lock wait all"), CreateEventW(nullptr, TRUE, TRUE, nullptr) };
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, TRUE, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(WaitForMultipleObjects(2, handles, FALSE, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(handles[0]));
+    CloseHandle(handles[0]);
+    CloseHandle(handles[1]);
+}
+
 // Named message queues: only the name's existence crosses processes; each process's
 // queue and its messages stay its own.
 TEST(NamedAcrossProcesses, AQueueAnotherProcessHoldsExistsHereButItsMessagesDoNotCross)
@@ -158,7 +270,7 @@ size_t lockFiles()
     size_t files = 0;
     std::error_code error;
     for (auto& entry : std::filesystem::directory_iterator(ipc_test::root() / "run" / "names", error))
-        files += entry.path().extension() == ".lock";
+        files += entry.path().extension() == ".lock" || entry.path().extension() == ".owner";
     return files;
 }
 
@@ -168,7 +280,7 @@ TEST(NamedAcrossProcesses, LockFilesStayInsideTheRunFolderAndGoWithTheLastHolder
     HANDLE mutex = CreateMutexW(nullptr, FALSE, u"../../escape\\name");
     ASSERT_NE(mutex, nullptr);
     EXPECT_FALSE(std::filesystem::exists(ipc_test::root() / "escape"));
-    EXPECT_EQ(lockFiles(), before + 1);
+    EXPECT_EQ(lockFiles(), before + 2); // the name's and its ownership's
     CloseHandle(mutex);
     EXPECT_EQ(lockFiles(), before);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kernel_object.h"
+#include "named_xproc.h"
 
 namespace wince::kernel {
 
@@ -26,19 +27,31 @@ class MutexObject : public KernelObject {
 public:
     const char* typeName() const override { return "mutex"; }
     bool isWaitable() const override { return true; }
-    bool signaledFor(DWORD tid) const override { return m_count == 0 || m_owner == tid; }
+    // Free for this process's threads only while no other process owns it: a named mutex
+    // takes its ownership among the device's processes as soon as it is found free, and
+    // the wait that asked acquires it at once.
+    bool signaledFor(DWORD tid) const override
+    {
+        if (m_count > 0)
+            return m_owner == tid;
+        return !m_device || m_device->tryTake();
+    }
     bool acquire(DWORD tid) override
     {
         m_owner = tid;
-        ++m_count;
         bool abandoned = m_abandoned;
         m_abandoned = false;
+        if (++m_count == 1 && m_device)
+            abandoned |= m_device->recordOwner();
         return abandoned;
     }
     // Under WaitHub::mutex().
     DWORD m_owner = 0;
     DWORD m_count = 0;
     bool m_abandoned = false;
+    // Named mutexes: the ownership among the device's processes (null for unnamed ones, or
+    // when the run folder cannot be used). Set before the mutex has a handle.
+    std::shared_ptr<xproc::Ownership> m_device;
 };
 
 // Called when a thread ends: its mutexes become free and their next wait reports WAIT_ABANDONED.

@@ -2,14 +2,17 @@
 // every process that holds the name. Under the folder's guard lock (run/names/.guard,
 // exclusive), a process that can take the file's lock exclusively knows no other process
 // holds it, then keeps a shared lock like every other holder; the last holder to let go
-// removes the file. A process that ends drops its locks with it.
+// removes the file. A named mutex also has run/names/<name>.owner, locked exclusively by
+// the process that owns the mutex. A process that ends drops its locks with it.
 #include "named_xproc.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wince/debug.h>
@@ -49,18 +52,25 @@ std::filesystem::path namesFolder()
     return root::runPath() / "names";
 }
 
+std::filesystem::path ownershipPath(std::filesystem::path lockPath)
+{
+    return lockPath.replace_extension(".owner");
+}
+
 } // namespace
 
 class NameHold {
 public:
     NameHold(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) {}
-    // The last holder on the device removes the lock file, so the folder does not fill up.
+    // The last holder on the device removes the lock file (and a mutex's ownership file),
+    // so the folder does not fill up.
     ~NameHold()
     {
         Guard guard(namesFolder());
         if (guard.held() && flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
             std::error_code ignored;
             std::filesystem::remove(m_path, ignored);
+            std::filesystem::remove(ownershipPath(m_path), ignored);
         }
         ::close(m_fd);
     }
@@ -96,17 +106,58 @@ std::string fileNameFor(const std::u16string& name)
     return buffer;
 }
 
-void warn(const char16_t* what)
+void debugLine(const char16_t* first, const char16_t* second = u"")
 {
-    std::u16string line = u"wince: named objects stay within this process: ";
-    line += what;
+    std::u16string line = u"wince: ";
+    line += first;
+    line += second;
     line += u"\r\n";
     debug::append(line);
 }
 
+void warn(const char16_t* what)
+{
+    debugLine(u"named objects stay within this process: ", what);
+}
+
 } // namespace
 
-Claim claim(const std::u16string& name)
+Ownership::~Ownership()
+{
+    // A lock still held goes with the descriptor and the record stays: a process that
+    // closes its last handle to a mutex it owns leaves the mutex abandoned.
+    ::close(m_fd);
+}
+
+bool Ownership::tryTake()
+{
+    while (flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+bool Ownership::recordOwner()
+{
+    struct stat status {};
+    const bool abandoned = fstat(m_fd, &status) == 0 && status.st_size > 0;
+    const std::string owner = std::to_string(getpid());
+    if (::ftruncate(m_fd, 0) != 0
+        || ::pwrite(m_fd, owner.data(), owner.size(), 0) != static_cast<ssize_t>(owner.size()))
+        debugLine(u"a mutex's owner cannot be recorded; should it end owning the mutex, the next owner is not told");
+    return abandoned;
+}
+
+void Ownership::giveBack(bool abandoned)
+{
+    if (!abandoned && ::ftruncate(m_fd, 0) != 0)
+        debugLine(u"a released mutex's owner record cannot be cleared; its next owner is told it was abandoned");
+    flock(m_fd, LOCK_UN);
+}
+
+namespace {
+
+Claim claimName(const std::u16string& name, bool mutex, bool own)
 {
     Claim result;
     const auto folder = namesFolder();
@@ -128,8 +179,38 @@ Claim claim(const std::u16string& name)
     if (!result.hold) {
         warn(u"a lock file cannot be made");
         result.heldElsewhere = false;
+        return result;
+    }
+    if (!mutex)
+        return result;
+    const int ownerFd = ::open(ownershipPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (ownerFd < 0) {
+        debugLine(u"a named mutex's ownership stays within this process: an ownership file cannot be made");
+        return result;
+    }
+    result.ownership = std::make_shared<Ownership>(ownerFd);
+    if (!result.heldElsewhere) {
+        // A record left by a process that ended holding the name belongs to an earlier mutex.
+        if (::ftruncate(ownerFd, 0) != 0)
+            debugLine(u"a stale owner record cannot be cleared; the mutex's first owner is told it was abandoned");
+        if (own && result.ownership->tryTake()) {
+            result.ownership->recordOwner();
+            result.owned = true;
+        }
     }
     return result;
+}
+
+} // namespace
+
+Claim claim(const std::u16string& name)
+{
+    return claimName(name, false, false);
+}
+
+Claim claimMutex(const std::u16string& name, bool own)
+{
+    return claimName(name, true, own);
 }
 
 } // namespace wince::kernel::xproc

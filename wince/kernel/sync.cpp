@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -61,13 +62,15 @@ template <typename T, typename Make> HANDLE createNamed(LPCWSTR name, Make make)
     auto object = make();
     DWORD result = ERROR_SUCCESS;
     if constexpr (std::is_same_v<T, MutexObject>) {
-        // Named mutexes are seen by the other processes of the device (named_xproc.h).
-        auto claim = xproc::claim(key);
-        if (claim.heldElsewhere) {
-            object->m_owner = 0; // as for an existing mutex, bInitialOwner is ignored
+        // Named mutexes are shared with the other processes of the device (named_xproc.h).
+        auto claim = xproc::claimMutex(key, object->m_count > 0);
+        if (claim.heldElsewhere)
+            result = ERROR_ALREADY_EXISTS; // as for an existing mutex, bInitialOwner is ignored
+        if (claim.heldElsewhere || (claim.ownership && !claim.owned)) {
+            object->m_owner = 0;
             object->m_count = 0;
-            result = ERROR_ALREADY_EXISTS;
         }
+        object->m_device = claim.ownership;
         object = xproc::holding(object, claim.hold);
     }
     NamedObjects::add(key, object);
@@ -101,7 +104,11 @@ void abandonMutexesOwnedBy(DWORD tid)
             if (mutex->m_count > 0 && mutex->m_owner == tid) {
                 mutex->m_count = 0;
                 mutex->m_owner = 0;
-                mutex->m_abandoned = true;
+                // A shared mutex keeps the news for its next owner in whichever process.
+                if (mutex->m_device)
+                    mutex->m_device->giveBack(true);
+                else
+                    mutex->m_abandoned = true;
                 changed = true;
             }
         }
@@ -175,8 +182,9 @@ BOOL SetEvent(HANDLE hEvent) { return EventModify(hEvent, EVENT_SET); }
 BOOL ResetEvent(HANDLE hEvent) { return EventModify(hEvent, EVENT_RESET); }
 BOOL PulseEvent(HANDLE hEvent) { return EventModify(hEvent, EVENT_PULSE); }
 
-// CreateMutexW: named mutexes are shared (ERROR_ALREADY_EXISTS); bInitialOwner is
-// ignored when the mutex existed already, as on Windows.
+// CreateMutexW: named mutexes are shared, also with the device's other processes
+// (ERROR_ALREADY_EXISTS); bInitialOwner is ignored when the mutex existed already, as on
+// Windows.
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName)
 {
     if (wince::fault::shouldFail("CreateMutexW"))
@@ -207,8 +215,11 @@ BOOL ReleaseMutex(HANDLE hMutex)
             SetLastError(ERROR_NOT_OWNER);
             return FALSE;
         }
-        if (--mutex->m_count == 0)
+        if (--mutex->m_count == 0) {
             mutex->m_owner = 0;
+            if (mutex->m_device)
+                mutex->m_device->giveBack(false);
+        }
     }
     WaitHub::notify();
     return TRUE;
@@ -220,9 +231,23 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
     return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
 }
 
+namespace {
+// Another process's release of a named mutex wakes no thread here, so a wait that involves
+// one looks again this often.
+constexpr auto OTHER_PROCESSES_POLL = std::chrono::milliseconds(2);
+
+bool ownedAcrossProcesses(const std::shared_ptr<KernelObject>& object)
+{
+    auto mutex = std::dynamic_pointer_cast<MutexObject>(object);
+    return mutex && mutex->m_device;
+}
+} // namespace
+
 // WaitForMultipleObjects: WAIT_OBJECT_0 + index of the first signalled object (or all
-// of them with bWaitAll), WAIT_ABANDONED + index for a mutex whose owner ended,
-// WAIT_TIMEOUT, or WAIT_FAILED with ERROR_INVALID_HANDLE for a bad handle.
+// of them with bWaitAll), WAIT_ABANDONED + index for a mutex whose owner ended (a thread,
+// or another process of the device), WAIT_TIMEOUT, or WAIT_FAILED with
+// ERROR_INVALID_HANDLE for a bad handle. Deviation: bWaitAll with a named mutex shared
+// with other processes is not supported (ERROR_NOT_SUPPORTED and a debug line).
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds)
 {
     if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || !lpHandles) {
@@ -230,13 +255,22 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
         return WAIT_FAILED;
     }
     std::vector<std::shared_ptr<KernelObject>> objects;
+    bool otherProcesses = false;
     for (DWORD i = 0; i < nCount; ++i) {
         auto object = HandleTable::lookup(lpHandles[i]);
         if (!object || !object->isWaitable()) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
+        otherProcesses |= ownedAcrossProcesses(object);
         objects.push_back(std::move(object));
+    }
+    if (bWaitAll && otherProcesses) {
+        // Not supported: taking several objects at once would have to take a shared
+        // mutex's ownership before the others are known to be free; no caller here needs it.
+        wince::debug::append(u"WaitForMultipleObjects: bWaitAll with a named mutex is not supported\r\n");
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return WAIT_FAILED;
     }
     const DWORD tid = GetCurrentThreadId();
     const auto deadline = wince::clock::deadlineAfter(dwMilliseconds == INFINITE ? 0 : dwMilliseconds);
@@ -271,7 +305,13 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
                 waitedOn.push_back(o.get());
             blocked.emplace(std::move(waitedOn));
         }
-        if (dwMilliseconds == INFINITE)
+        if (otherProcesses) {
+            const auto look = std::chrono::steady_clock::now() + OTHER_PROCESSES_POLL;
+            if (dwMilliseconds == INFINITE || look < deadline)
+                WaitHub::changed().wait_until(lock, look);
+            else if (WaitHub::changed().wait_until(lock, deadline) == std::cv_status::timeout)
+                dwMilliseconds = 0; // one last look, as below
+        } else if (dwMilliseconds == INFINITE)
             WaitHub::changed().wait(lock);
         else if (WaitHub::changed().wait_until(lock, deadline) == std::cv_status::timeout) {
             // One last look: the state may have changed just as time ran out.

@@ -36,13 +36,15 @@ BOOL SetEvent(HANDLE hEvent);
 BOOL ResetEvent(HANDLE hEvent);
 BOOL PulseEvent(HANDLE hEvent);
 
-// A named mutex's name is also seen by the other processes of the device: a name another
-// process holds answers ERROR_ALREADY_EXISTS (the ownership itself stays per process).
+// A named mutex is one mutex for all processes of the device: a name another process
+// holds answers ERROR_ALREADY_EXISTS, a wait blocks while another process owns it and
+// ends with WAIT_ABANDONED when that process ended owning it.
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
 // Fails with ERROR_NOT_OWNER when the calling thread does not own the mutex.
 BOOL ReleaseMutex(HANDLE hMutex);
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+// bWaitAll with a named mutex fails with ERROR_NOT_SUPPORTED.
 DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds);
 
 // Recursive, owned by a thread; the storage is the caller's as on Windows.
