@@ -16,10 +16,10 @@
 #include "controls_internal.h"
 #include "layout.h"
 #include "user_input.h"
-#include "utf.h"
 #include "window.h"
 
 #include <wince/display.h>
+#include <wince/codepage.h>
 
 namespace wince::automation {
 namespace {
