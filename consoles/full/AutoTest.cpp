@@ -1,7 +1,7 @@
 // CAutoTest. Each run (one press of OnOff) has a record of its own that the dialog and the
-// run's thread share under one lock: the run's flag, the window its lines go to and the
-// event it sets at its end. The thread posts its lines, so it never waits for the dialog,
-// and the dialog withdraws its window from the run before it goes.
+// run's thread share: the run's flag, under the run lock, and the window it was started
+// for. The thread posts its lines through the dialog's post target, so it never waits for
+// the dialog, and nothing it posts reaches the dialog once it has withdrawn or another one.
 #include "AutoTest.h"
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "ConsoleMessages.h"
 #include "KavrenLoader.h"
 #include "LibraryEvents.h"
+#include "PostTarget.h"
 #include "StackState.h"
 
 IMPLEMENT_DYNAMIC(CAutoTest, CDialog)
@@ -20,9 +21,6 @@ BEGIN_MESSAGE_MAP(CAutoTest, CDialog)
     ON_MESSAGE(WM_AUTOTEST_LINE, OnTestLine)
     ON_MESSAGE(WM_AUTOTEST_ENDED, OnTestEnded)
 END_MESSAGE_MAP()
-
-CAutoTest* g_pAutoTestDlg = nullptr;
-HANDLE g_hAutoTestDone = nullptr;
 
 namespace {
 
@@ -35,14 +33,20 @@ const DWORD kEndingWaitMs = 5000;
 
 struct AUTOTEST_RUN {
     BOOL bRunning; // the run goes on while set
-    HWND hWnd;     // the dialog that shows its lines; null once that dialog has gone
-    HANDLE hDone;  // that dialog's g_hAutoTestDone; null once it has gone
+    HWND hWnd;     // the dialog that started it; its lines go there while it is published
 };
 
 // The cycle number of the running test.
 int nCount = 0;
 
-// Guards every run record and s_pLiveRun; never destroyed, a test's thread may outlive
+// The open dialog, for the test's thread.
+CPostTarget& AutoTestTarget()
+{
+    static CPostTarget& target = CPostTarget::Create();
+    return target;
+}
+
+// Guards every run's flag and s_pLiveRun; never destroyed, a test's thread may outlive
 // every dialog.
 CRITICAL_SECTION& RunLock()
 {
@@ -80,8 +84,7 @@ void AddLine(AUTOTEST_RUN* pRun, const CString& line)
     if (!pText)
         return;
     std::memcpy(pText, static_cast<LPCWSTR>(line), bytes);
-    CRunLock lock;
-    if (!pRun->hWnd || !PostMessageW(pRun->hWnd, WM_AUTOTEST_LINE, 0, reinterpret_cast<LPARAM>(pText)))
+    if (!AutoTestTarget().PostTo(pRun->hWnd, WM_AUTOTEST_LINE, 0, reinterpret_cast<LPARAM>(pText)))
         std::free(pText);
 }
 
@@ -117,13 +120,12 @@ int UnInitStack()
 // The run's end: its dialog (if still there) hears of it, and the record goes.
 void EndRun(AUTOTEST_RUN* pRun)
 {
-    CRunLock lock;
-    if (pRun->hDone)
-        SetEvent(pRun->hDone);
-    if (pRun->hWnd)
-        PostMessageW(pRun->hWnd, WM_AUTOTEST_ENDED, 0, 0);
-    if (s_pLiveRun == pRun)
-        s_pLiveRun = nullptr;
+    AutoTestTarget().PostTo(pRun->hWnd, WM_AUTOTEST_ENDED, 0, 0);
+    {
+        CRunLock lock;
+        if (s_pLiveRun == pRun)
+            s_pLiveRun = nullptr;
+    }
     std::free(pRun);
 }
 
@@ -155,15 +157,13 @@ CAutoTest::CAutoTest(CWnd* pParent)
     , m_bCloseAfterStop(FALSE)
     , m_nCloseResult(IDCANCEL)
 {
-    g_hAutoTestDone = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
-CAutoTest::~CAutoTest()
+BOOL CAutoTest::OnInitDialog()
 {
-    if (g_hAutoTestDone) {
-        CloseHandle(g_hAutoTestDone);
-        g_hAutoTestDone = nullptr;
-    }
+    CDialog::OnInitDialog();
+    AutoTestTarget().Publish(m_hWnd);
+    return TRUE;
 }
 
 void CAutoTest::DoDataExchange(CDataExchange* pDX)
@@ -197,7 +197,6 @@ void CAutoTest::StartTest()
         return;
     pRun->bRunning = TRUE;
     pRun->hWnd = m_hWnd;
-    pRun->hDone = g_hAutoTestDone;
     {
         CRunLock lock;
         s_pLiveRun = pRun;
@@ -320,14 +319,12 @@ LRESULT CAutoTest::OnTestEnded(WPARAM, LPARAM)
 
 void CAutoTest::OnDestroy()
 {
+    // The run's thread finishes its cycle with nowhere to write.
+    AutoTestTarget().Withdraw(m_hWnd);
     {
-        // The run's thread finishes its cycle with nowhere to write.
         CRunLock lock;
-        if (s_pLiveRun && s_pLiveRun->hWnd == m_hWnd) {
+        if (s_pLiveRun && s_pLiveRun->hWnd == m_hWnd)
             s_pLiveRun->bRunning = FALSE;
-            s_pLiveRun->hWnd = nullptr;
-            s_pLiveRun->hDone = nullptr;
-        }
     }
     DiscardEventBlocks(m_hWnd, WM_AUTOTEST_LINE, WM_AUTOTEST_LINE);
     CDialog::OnDestroy();

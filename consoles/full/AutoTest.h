@@ -10,7 +10,6 @@ class CAutoTest : public CDialog {
     DECLARE_DYNAMIC(CAutoTest)
 public:
     explicit CAutoTest(CWnd* pParent = nullptr);
-    ~CAutoTest() override;
 
     enum { IDD = IDD_AUTOTEST };
 
@@ -20,6 +19,8 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    // Publishes the dialog for the test's thread.
+    BOOL OnInitDialog() override;
     // Closing stops a running test first.
     void OnOK() override;
     void OnCancel() override;
@@ -47,11 +48,6 @@ private:
     BOOL m_bCloseAfterStop;
     int m_nCloseResult;
 };
-
-// The open stress-test dialog; set by the main dialog around DoModal.
-extern CAutoTest* g_pAutoTestDlg;
-// Set by the test's thread when it ends; made with each dialog and closed with it.
-extern HANDLE g_hAutoTestDone;
 
 // The test's thread; its argument is the run it belongs to. Returns 1.
 DWORD AutoTestThread(LPVOID pRun);

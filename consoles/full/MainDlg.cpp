@@ -224,9 +224,7 @@ void CMainDlg::OnSetting()
 void CMainDlg::OnTest()
 {
     CAutoTest dlg;
-    g_pAutoTestDlg = &dlg;
     dlg.DoModal();
-    g_pAutoTestDlg = nullptr;
 }
 
 void CMainDlg::OnDail()

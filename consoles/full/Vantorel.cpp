@@ -19,34 +19,19 @@ CKavrenLoader theKavren;
 const UINT WM_ZUROUTMSG_DIALERSTATE_HF = RegisterWindowMessageW(WM_ZUROUTMSG_DIALERSTATE_NAME);
 static CHelperThreadLockOwner s_helperThreadLock;
 
-namespace {
-// The stream-device listener's hooks: the device-maker edition has a listener, this
-// edition has none.
-int StartListener()
-{
-    return -1;
-}
-
-int StopListener()
-{
-    return 1;
-}
-} // namespace
-
 // No name of its own: the class library names the application after the program file.
 CDemoApp::CDemoApp() = default;
 
 CDemoApp::~CDemoApp() = default;
 
+// This edition has no stream-device listener to start before the dialog or stop after it.
 BOOL CDemoApp::InitInstance()
 {
-    StartListener();
     SetRegistryKey(u"Local AppWizard-Generated Applications");
     {
         CMainDlg dlg;
         m_pMainWnd = &dlg;
         dlg.DoModal();
-        StopListener();
         // From here no library event can reach the dialog.
         m_pMainWnd = nullptr;
     }

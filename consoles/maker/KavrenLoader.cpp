@@ -33,7 +33,7 @@ CKavrenLoader::CKavrenLoader()
 {
     m_hModule = LoadKavrenLibrary(kRules);
     if (m_hModule)
-        m_nBound = BindKavrenTable(m_hModule, *this, kFields, kLookupOrder, kRules) ? 1 : 0;
+        BindKavrenTable(m_hModule, *this, kFields, kLookupOrder, kRules);
 }
 
 CKavrenLoader::~CKavrenLoader()

@@ -47,9 +47,6 @@ public:
 #define SORVANE_FIELD(name) PFN_KAVREN_##name KAVREN_##name = nullptr;
     SORVANE_ENTRY_POINTS(SORVANE_FIELD)
 #undef SORVANE_FIELD
-
-    // 1 when every name was bound, else 0; nothing in the program reads it.
-    int m_nBound = 0;
 };
 
 // The program's one binding table.

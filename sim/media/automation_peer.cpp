@@ -30,13 +30,6 @@ Players& players()
     return *p;
 }
 
-std::string utf8(std::u16string_view text)
-{
-    std::string out;
-    wince::codepage::toMultiByte(CP_UTF8, text, out);
-    return out;
-}
-
 std::string handleText(HWND hwnd)
 {
     char text[32];
@@ -71,7 +64,7 @@ std::string messageLine(const ReceivedMessage& m)
     line.add("message", static_cast<int64_t>(m.message));
     std::u16string registered = wince::user::registeredMessageName(m.message);
     if (!registered.empty())
-        line.add("name", utf8(registered));
+        line.add("name", wince::toUtf8(registered));
     else if (const char* name = messageName(m.message))
         line.add("name", name);
     else
@@ -101,7 +94,7 @@ JsonValue rectValue(const RECT& r)
 std::string playerLine(const MediaPlayer& player)
 {
     JsonObject line;
-    line.add("title", utf8(player.title()));
+    line.add("title", wince::toUtf8(player.title()));
     line.add("hwnd", handleText(player.hwnd()));
     line.add("thread", static_cast<int64_t>(player.thread()));
     bool running = player.running();

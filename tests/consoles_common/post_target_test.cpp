@@ -9,6 +9,7 @@
 
 #include "PostTarget.h"
 #include "unit_support.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -145,26 +146,20 @@ TEST_F(PostTargetTest, WithdrawingWhileLibraryThreadsPostIsSafe)
             }
         });
     // Waited for without pumping: the posters outrun any drain, and the queue is read after.
-    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (posted.load() <= 50 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_GT(posted.load(), 50);
+    EXPECT_TRUE(waitUntil([&] { return posted.load() > 50; }));
     m_target.Withdraw(m_first);
     int atWithdrawal = posted.load();
     // Every poster makes two more calls: the second began after the withdrawal.
     int callsAtWithdrawal[4];
     for (int i = 0; i < 4; ++i)
         callsAtWithdrawal[i] = calls[i].load();
-    giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     auto allCalledAgain = [&] {
         for (int i = 0; i < 4; ++i)
             if (calls[i].load() < callsAtWithdrawal[i] + 2)
                 return false;
         return true;
     };
-    while (!allCalledAgain() && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(allCalledAgain());
+    EXPECT_TRUE(waitUntil(allCalledAgain));
     stop = true;
     for (auto& t : threads)
         t.join();

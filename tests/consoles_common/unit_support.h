@@ -12,24 +12,11 @@
 
 #include <kavren/sim_control.h>
 
+#include "pump_until.h"
+
 namespace vt {
 
-// Polls `done` until it holds or `ms` real milliseconds pass, pumping the calling
-// thread's messages in between.
-inline bool pumpUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    MSG msg;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        // Bounded too: threads that post faster than this drains must not hold it here.
-        while (std::chrono::steady_clock::now() <= end && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using ::pumpUntil;
 
 // The open message box with that caption, waited for until it is complete; null after `ms`.
 inline HWND waitForBox(const WCHAR* caption, int ms = 10000)

@@ -8,6 +8,7 @@
 
 #include "DeviceListener.h"
 #include "HelperThread.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -148,8 +149,7 @@ TEST_P(ListenerEnds, ReaderClosesTheDeviceItselfAndTheStopClosesNothing)
         m_device->fail(ERROR_GEN_FAILURE);
     else
         m_device->end();
-    for (int i = 0; i < 500 && (m_device->openHandles() != 0 || launchedThreads() != 0); ++i)
-        Sleep(10);
+    waitUntil([&] { return m_device->openHandles() == 0 && launchedThreads() == 0; });
     EXPECT_EQ(m_device->openHandles(), 0u);
     EXPECT_EQ(launchedThreads(), 0);
     EXPECT_TRUE(m_device->takeReplies().empty()) << "an incomplete record is not answered";

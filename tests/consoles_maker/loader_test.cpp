@@ -64,7 +64,6 @@ TEST_F(SorvaneLoader, BindsAll93FieldsInTheirOrder)
         EXPECT_EQ(slots[i], expected) << "field " << i + 1 << " should be " << table[i].name;
     }
     EXPECT_EQ(steps.size(), 93u) << "each load step names one field";
-    EXPECT_EQ(loader.m_nBound, 1);
     EXPECT_EQ(bindingLinesSince(from), 0u) << "the binding reports nothing";
 }
 
@@ -91,7 +90,6 @@ TEST_P(SorvaneLoaderStop, StopsAtTheFirstMissingNameInLoadOrder)
             EXPECT_EQ(slots[i], nullptr) << table[i].name << " (step " << table[i].load << ") comes after " << missing;
         }
     }
-    EXPECT_EQ(loader.m_nBound, 0);
     EXPECT_EQ(bindingLinesSince(from), 0u);
 }
 
@@ -103,7 +101,6 @@ TEST_F(SorvaneLoader, NamesOfTheFullEditionOnlyDoNotMatter)
 {
     ASSERT_EQ(m_sim.command("hide KAVREN_SetIntegrateTL KAVREN_StartVoiceRecog KAVREN_RegistryWnd").rfind("ok", 0), 0u);
     CKavrenLoader loader;
-    EXPECT_EQ(loader.m_nBound, 1);
     for (void* slot : fields(loader))
         EXPECT_NE(slot, nullptr);
 }
@@ -124,7 +121,6 @@ TEST(SorvaneLoaderAbsent, BindsNothingAndShowsNothing)
     ASSERT_TRUE(ready) << "a box holds the start";
     std::unique_ptr<CKavrenLoader> loader = built.get();
     EXPECT_EQ(loader->m_hModule, nullptr);
-    EXPECT_EQ(loader->m_nBound, 0);
     for (void* slot : fields(*loader))
         EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(bindingLinesSince(from), 0u);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
+#include "wait_until.h"
 
 namespace files_test {
 namespace {
@@ -71,16 +72,12 @@ protected:
             if (entry.is_directory() && !entry.is_symlink())
                 note(entry.path());
         const fs::path probe = deviceRoot() / "clock probe";
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
+        const bool ticked = waitUntil([&] {
             hostWrite(probe, "tick");
             struct stat info;
-            ASSERT_EQ(stat(probe.c_str(), &info), 0);
-            if (stampTime(info.st_ctim) > latest)
-                break;
-            ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the file system's clock stands still";
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+            return stat(probe.c_str(), &info) == 0 && stampTime(info.st_ctim) > latest;
+        });
+        ASSERT_TRUE(ticked) << "the file system's clock stands still";
         s_listingNow = latest + margin;
         setListingClock([] { return s_listingNow.load(); });
     }

@@ -14,6 +14,7 @@
 #include <wince/wait_testing.h>
 
 #include "ipc_device.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -41,15 +42,17 @@ protected:
     std::string peerRead(size_t size)
     {
         std::string got;
-        for (int i = 0; i < 100 && got.size() < size; ++i) {
+        waitUntil([&] {
             pollfd in { m_master, POLLIN, 0 };
-            if (::poll(&in, 1, 50) > 0) {
+            while (got.size() < size && ::poll(&in, 1, 0) > 0) {
                 char buffer[256];
                 ssize_t n = ::read(m_master, buffer, sizeof buffer);
-                if (n > 0)
-                    got.append(buffer, static_cast<size_t>(n));
+                if (n <= 0)
+                    break;
+                got.append(buffer, static_cast<size_t>(n));
             }
-        }
+            return got.size() >= size;
+        }, 5000);
         return got;
     }
     void peerWrite(const std::string& text) { ASSERT_EQ(::write(m_master, text.data(), text.size()), static_cast<ssize_t>(text.size())); }

@@ -7,19 +7,15 @@
 #include <thread>
 #include <vector>
 #include <wince/fault.h>
+#include "salmutex_probe.h"
+#include "wait_until.h"
 
 namespace {
 
-// True once another thread is blocked in `mutex.lock()` (polled for up to 10 s).
+// True once another thread is blocked in `mutex.lock()` (within 10 s).
 bool lockerBlocksOn(const SALMutex& mutex)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (mutex.blockedLockers() == 0) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return waitUntil([&] { return SALMutexProbe::blockedLockers(mutex) != 0; });
 }
 
 // One step of a script on the calling thread: lock or unlock, with the expected answer

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include "wait_until.h"
 
 
 namespace {
@@ -373,10 +374,7 @@ TEST_F(CommTest, ReaderSurvivesThePortClosingUnderIt)
         const int before = cycles.load();
         m_port.close();
         // Whatever the reader was doing, it comes round again on the closed port.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (cycles.load() == before && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_GT(cycles.load(), before);
+        ASSERT_TRUE(waitUntil([&] { return cycles.load() > before; }));
         ASSERT_TRUE(m_port.open(u"COM3:", FALSE));
         ASSERT_TRUE(m_port.configure(CBR_9600, nullptr));
         m_port.setCommMask(EV_RXFLAG);

@@ -1,5 +1,6 @@
 // SALCondVar: FIFO wake-ups, lost signals, time-outs and the race of a time-out with a signal.
 #include "wait_until.h"
+#include "salmutex_probe.h"
 
 #include <salthreadcommon.h>
 
@@ -116,7 +117,7 @@ TEST_F(CondVarTest, TimeOutThatRacesASignalReportsTheSignal)
     startWaiter(1, 50, &result);
     m_mutex.lock();
     // The waiter takes the mutex again only once its wait has ended, and no signal came.
-    EXPECT_TRUE(waitUntil([&] { return m_mutex.blockedLockers() == 1; })) << "the 50 ms wait has timed out";
+    EXPECT_TRUE(waitUntil([&] { return SALMutexProbe::blockedLockers(m_mutex) == 1; })) << "the 50 ms wait has timed out";
     EXPECT_EQ(m_condition.waiterCount(), 1); // the record is still queued
     EXPECT_TRUE(m_condition.signal());
     EXPECT_EQ(m_condition.waiterCount(), 0);

@@ -1,4 +1,4 @@
-// Helpers of the window-layer tests: a plain window class and message pumping.
+// Helpers of the window-layer tests: a plain window class, message pumping (pump_until.h).
 #pragma once
 
 #include <windows.h>
@@ -8,7 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "pump_until.h"
+
 namespace test {
+
+using ::pumpUntil;
 
 // A registered class whose procedure forwards to a std::function kept in GWL_USERDATA.
 using Handler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
@@ -48,24 +52,6 @@ inline HWND makeWindow(Handler* handler, const WCHAR* title = u"test", DWORD sty
 {
     return CreateWindowExW(0, testClass(), title, style, 0, 0, 100, 80, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, handler);
-}
-
-// Pumps the calling thread's messages until `done` or the time-out (real time).
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    MSG msg;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        // Bounded too: threads that post faster than this drains must not hold it here.
-        while (std::chrono::steady_clock::now() <= end && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 inline std::u16string windowText(HWND hwnd)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "probe_run.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -190,15 +191,12 @@ TEST_F(MediaPeer, APlayerClosedByAnotherProgramEndsLikeAProgram)
 {
     ASSERT_TRUE(media({ "start", "Media Player" }).ok);
     post("Media Player", 0x0010, 0, 0); // WM_CLOSE
-    bool ended = false;
-    for (int i = 0; i < 1000 && !ended; ++i) {
+    const bool ended = waitUntil([&] {
         Result list = media({ "list" });
-        ASSERT_EQ(list.lines.size(), 1u);
-        ended = !list.lines[0]["running"].asBool();
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return list.lines.size() == 1u && !list.lines[0]["running"].asBool();
+    });
     EXPECT_TRUE(ended);
+    EXPECT_EQ(media({ "list" }).lines.size(), 1u);
     std::vector<Json> got = messages("Media Player");
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0]["name"].asString(), "WM_CLOSE");

@@ -12,6 +12,7 @@
 #include <wince/device_root.h>
 
 #include "probe_run.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -22,14 +23,12 @@ using Clock = std::chrono::steady_clock;
 // Waits until the probe has passed the single-instance rule (its InitInstance ran).
 bool waitForInitInstance(const Probe& probe)
 {
-    auto end = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < end) {
+    return waitUntil([&] {
         for (const auto& line : probe.ctl({ "debug" }).lines)
             if (line["line"].asString() == "[Probe]InitInstance")
                 return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+        return false;
+    }, 20000);
 }
 
 long long msSince(Clock::time_point start)

@@ -16,10 +16,10 @@
 #include "controls_internal.h"
 #include "layout.h"
 #include "user_input.h"
-#include "utf.h"
 #include "window.h"
 
 #include <wince/display.h>
+#include <wince/codepage.h>
 
 namespace wince::automation {
 namespace {
@@ -76,20 +76,6 @@ JsonValue rectJson(const RECT& rect)
     return JsonValue::array({ rect.left, rect.top, rect.right, rect.bottom });
 }
 
-bool checkable(DWORD style)
-{
-    switch (style & BS_TYPEMASK) {
-    case BS_CHECKBOX:
-    case BS_AUTOCHECKBOX:
-    case BS_RADIOBUTTON:
-    case BS_3STATE:
-    case BS_AUTO3STATE:
-    case BS_AUTORADIOBUTTON:
-        return true;
-    }
-    return false;
-}
-
 std::string describeControl(const WindowSnapshot& control)
 {
     JsonObject json;
@@ -100,7 +86,7 @@ std::string describeControl(const WindowSnapshot& control)
     json.add("enabled", control.enabled);
     json.add("visible", (control.style & WS_VISIBLE) != 0);
     json.addValue("rect", rectJson(control.rect));
-    if (control.kind == ControlKind::Button && checkable(control.style))
+    if (control.kind == ControlKind::Button && keepsCheck(control.buttonKind))
         json.add("checked", control.check == BST_CHECKED);
     else
         json.addNull("checked");

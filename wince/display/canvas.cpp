@@ -8,7 +8,7 @@
 #include <string>
 
 #include "layout.h"
-#include "utf.h"
+#include <wince/codepage.h>
 
 namespace wince::display {
 
@@ -46,7 +46,7 @@ PangoAlignment pangoAlign(Align align)
 // The UTF-8 offset of UTF-16 position `at`, for Pango's indexes.
 int byteIndex(std::u16string_view text, size_t at)
 {
-    return static_cast<int>(wince::user::toUtf8(text.substr(0, std::min(at, text.size()))).size());
+    return static_cast<int>(wince::toUtf8(text.substr(0, std::min(at, text.size()))).size());
 }
 
 } // namespace
@@ -73,7 +73,7 @@ const PangoFontDescription* FontCache::get(const FontSpec& font)
     if (it != m_fonts.end())
         return it->second;
     PangoFontDescription* description = pango_font_description_new();
-    std::string family = wince::user::toUtf8(font.face);
+    std::string family = wince::toUtf8(font.face);
     for (char& c : family)
         if (c == ',')
             c = ' '; // a comma would start a second family
@@ -216,7 +216,7 @@ PangoLayout* Canvas::makeLayout(std::u16string_view text, const FontSpec& font)
 {
     PangoLayout* made = pango_layout_new(m_context);
     pango_layout_set_font_description(made, m_fonts.get(font));
-    std::string utf8 = wince::user::toUtf8(text);
+    std::string utf8 = wince::toUtf8(text);
     pango_layout_set_text(made, utf8.data(), static_cast<int>(utf8.size()));
     return made;
 }

@@ -5,20 +5,7 @@ namespace wince::display::paint {
 
 namespace {
 
-DWORD typeOf(const Node& button)
-{
-    return button.style & BS_TYPEMASK;
-}
-
-bool isCheckBox(DWORD type)
-{
-    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
-}
-
-bool isRadio(DWORD type)
-{
-    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
-}
+using wince::user::ButtonKind;
 
 TextStyle captionStyle(const Node& button, Align align, Color color)
 {
@@ -40,7 +27,7 @@ void pushButton(Canvas& canvas, const Node& button)
         canvas.roundedFill(face, 3, theme::kPushedTop, theme::kPushedBottom);
     else
         canvas.roundedFill(face, 3, theme::kButtonTop, theme::kButtonBottom);
-    const bool isDefault = typeOf(button) == static_cast<DWORD>(BS_DEFPUSHBUTTON);
+    const bool isDefault = button.buttonKind == ButtonKind::DefaultPushButton;
     canvas.roundedFrame(face, 3, button.enabled ? theme::kButtonBorder : theme::kDisabledBorder, isDefault ? 2 : 1);
     RECT text { face.left + 3, face.top + 2, face.right - 3, face.bottom - 2 };
     Color color = !button.enabled ? theme::kGrayText : down ? theme::kHighlightText : theme::kText;
@@ -90,12 +77,13 @@ void groupBox(Canvas& canvas, const Node& box)
 
 void button(Canvas& canvas, const Node& node)
 {
-    DWORD type = typeOf(node);
-    if (type == static_cast<DWORD>(BS_GROUPBOX))
+    const ButtonKind kind = node.buttonKind;
+    const bool pushLike = (node.style & BS_PUSHLIKE) != 0;
+    if (kind == ButtonKind::GroupBox)
         groupBox(canvas, node);
-    else if (isCheckBox(type) && !(node.style & BS_PUSHLIKE))
+    else if ((kind == ButtonKind::CheckBox || kind == ButtonKind::ThreeStateBox) && !pushLike)
         checkBox(canvas, node, false);
-    else if (isRadio(type) && !(node.style & BS_PUSHLIKE))
+    else if (kind == ButtonKind::RadioButton && !pushLike)
         checkBox(canvas, node, true);
     else
         pushButton(canvas, node);

@@ -412,6 +412,24 @@ bool toMultiByte(UINT codePage, std::u16string_view text, std::string& out, bool
 
 } // namespace wince::codepage
 
+namespace wince {
+
+std::string toUtf8(std::u16string_view text)
+{
+    std::string out;
+    codepage::toMultiByte(CP_UTF8, text, out);
+    return out;
+}
+
+std::u16string fromUtf8(std::string_view bytes)
+{
+    std::u16string out;
+    codepage::toWide(CP_UTF8, bytes, out);
+    return out;
+}
+
+} // namespace wince
+
 using namespace wince::codepage;
 
 // GetACP: the device's ANSI code page, a fact of the simulated hardware.

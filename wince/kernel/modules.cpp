@@ -74,16 +74,7 @@ Modules& modules()
 
 void report(std::u16string_view call, std::u16string_view subject, const std::string& problem)
 {
-    std::u16string text;
-    codepage::toWide(CP_UTF8, problem, text);
-    debug::append(u"wince: " + std::u16string(call) + u"(" + std::u16string(subject) + u"): " + text + u"\r\n");
-}
-
-std::string toUtf8(std::u16string_view text)
-{
-    std::string out;
-    codepage::toMultiByte(CP_UTF8, text, out);
-    return out;
+    debug::append(u"wince: " + std::u16string(call) + u"(" + std::u16string(subject) + u"): " + fromUtf8(problem) + u"\r\n");
 }
 
 std::u16string_view fileNameOf(std::u16string_view path)

@@ -5,6 +5,7 @@
 // removes the file. A named mutex also has run/names/<name>.owner, locked exclusively by
 // the process that owns the mutex. A process that ends drops its locks with it.
 #include "named_xproc.h"
+#include "run_folder_guard.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,30 +24,6 @@ namespace wince::kernel::xproc {
 namespace {
 
 // The folder's guard lock, held while a name's lock file is opened, locked or removed.
-class Guard {
-public:
-    explicit Guard(const std::filesystem::path& folder)
-    {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        m_fd = ::open((folder / ".guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~Guard()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // releases the guard lock
-    }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
 std::filesystem::path namesFolder()
 {
     return root::runPath() / "names";
@@ -66,7 +43,7 @@ public:
     // so the folder does not fill up.
     ~NameHold()
     {
-        Guard guard(namesFolder());
+        RunFolderGuard guard(namesFolder());
         if (guard.held() && flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
             std::error_code ignored;
             std::filesystem::remove(m_path, ignored);
@@ -161,7 +138,7 @@ Claim claimName(const std::u16string& name, bool mutex, bool own)
 {
     Claim result;
     const auto folder = namesFolder();
-    Guard guard(folder);
+    RunFolderGuard guard(folder);
     if (!guard.held()) {
         warn(u"the run folder cannot be used");
         return result;

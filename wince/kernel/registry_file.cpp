@@ -55,13 +55,6 @@ bool decodeUtf8(std::string_view bytes, std::u16string& out)
     return codepage::toWide(CP_UTF8, bytes, out, &replaced) && !replaced;
 }
 
-std::string encodeUtf8(std::u16string_view text)
-{
-    std::string out;
-    codepage::toMultiByte(CP_UTF8, text, out);
-    return out;
-}
-
 void appendUtf16(std::vector<BYTE>& out, std::u16string_view text)
 {
     for (char16_t c : text) {
@@ -329,7 +322,7 @@ private:
 void appendQuoted(std::string& out, std::u16string_view text)
 {
     out += '"';
-    for (char c : encodeUtf8(text)) {
+    for (char c : toUtf8(text)) {
         if (c == '\\' || c == '"')
             out += '\\';
         out += c;
@@ -419,7 +412,7 @@ void appendKey(std::string& out, const Key& key, const std::u16string& path)
 {
     out += '\n';
     out += '[';
-    out += encodeUtf8(path);
+    out += toUtf8(path);
     out += "]\n";
     for (const Value& value : key.values())
         appendValue(out, value);
@@ -444,7 +437,7 @@ std::string formatRegistryText(const Tree& tree)
         const Key& root = *tree.roots[index];
         std::u16string path(kRootNames[index]);
         if (!root.values().empty()) {
-            out += "\n[" + encodeUtf8(path) + "]\n";
+            out += "\n[" + toUtf8(path) + "]\n";
             for (const Value& value : root.values())
                 appendValue(out, value);
         }

@@ -15,8 +15,11 @@
 #include <wince/debug.h>
 #include <wince/device_file.h>
 #include <wince/device_root.h>
+#include "run_folder_guard.h"
 
 namespace wince::run {
+
+using kernel::RunFolderGuard;
 
 namespace {
 
@@ -24,30 +27,6 @@ std::filesystem::path folderPath(const std::string& folder)
 {
     return root::runPath() / folder;
 }
-
-class Guard {
-public:
-    explicit Guard(const std::filesystem::path& folder)
-    {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        m_fd = ::open((folder / ".guard").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~Guard()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
 
 // This process's open records: the file stays open (and locked) while the process runs.
 struct Own {
@@ -134,7 +113,7 @@ void removeOwnRecordsAtExit()
     for (auto& [folder, own] : s.records) {
         if (own.pid != getpid())
             continue; // a forked child's copy of its parent's table
-        Guard folderGuard(folder);
+        RunFolderGuard folderGuard(folder);
         removeAll(folder, std::to_string(own.pid));
         ::close(own.fd);
         own.fd = -1;
@@ -152,7 +131,7 @@ bool publish(const std::string& folder, const std::string& text)
     std::lock_guard guard(s.lock);
     if (s.exited)
         return false;
-    Guard folderGuard(path);
+    RunFolderGuard folderGuard(path);
     if (!folderGuard.held()) {
         debug::append(u"wince: the run folder cannot be used; other processes of the device do not see this one\r\n");
         return false;
@@ -192,7 +171,7 @@ void withdraw(const std::string& folder)
     auto it = s.records.find(path.string());
     if (it == s.records.end() || it->second.pid != getpid())
         return;
-    Guard folderGuard(path);
+    RunFolderGuard folderGuard(path);
     std::error_code error;
     std::filesystem::remove(path / std::to_string(it->second.pid), error);
     ::close(it->second.fd);
@@ -203,7 +182,7 @@ std::vector<Record> read(const std::string& folder)
 {
     const auto path = folderPath(folder);
     std::vector<Record> records;
-    Guard folderGuard(path);
+    RunFolderGuard folderGuard(path);
     if (!folderGuard.held())
         return records;
     std::vector<std::string> names;
@@ -223,7 +202,7 @@ std::vector<Record> read(const std::string& folder)
 std::optional<Record> readOne(const std::string& folder, DWORD pid)
 {
     const auto path = folderPath(folder);
-    Guard folderGuard(path);
+    RunFolderGuard folderGuard(path);
     if (!folderGuard.held() || pid == 0)
         return std::nullopt;
     return readIfLive(path, std::to_string(pid));

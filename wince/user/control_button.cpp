@@ -1,4 +1,5 @@
 // Buttons: push buttons, check boxes, radio buttons and group boxes.
+#include "button_kind.h"
 #include "control_common.h"
 #include "control_states.h"
 #include "dialog_internal.h"
@@ -14,28 +15,14 @@ DWORD typeOf(DWORD style)
     return style & BS_TYPEMASK;
 }
 
-bool checkable(DWORD type)
-{
-    switch (type) {
-    case BS_CHECKBOX:
-    case BS_AUTOCHECKBOX:
-    case BS_RADIOBUTTON:
-    case BS_3STATE:
-    case BS_AUTO3STATE:
-    case BS_AUTORADIOBUTTON:
-        return true;
-    }
-    return false;
-}
-
 void setCheck(HWND hwnd, UINT check)
 {
     bool changed = false;
     withState<ButtonState>(hwnd, [&](Window& w, ButtonState& s) {
-        DWORD type = typeOf(w.style);
-        if (!checkable(type))
+        const ButtonKind kind = buttonKindOf(w.style);
+        if (!keepsCheck(kind))
             return;
-        if (check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE)
+        if (check == BST_INDETERMINATE && kind != ButtonKind::ThreeStateBox)
             check = BST_CHECKED;
         changed = s.check != check;
         s.check = check;
@@ -110,7 +97,7 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case BM_GETCHECK: {
         UINT check = BST_UNCHECKED;
         withState<ButtonState>(hwnd, [&](Window& w, ButtonState& s) {
-            if (checkable(typeOf(w.style)))
+            if (keepsCheck(buttonKindOf(w.style)))
                 check = s.check;
         });
         return check;
@@ -121,7 +108,7 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case BM_GETSTATE: {
         LRESULT state = 0;
         withState<ButtonState>(hwnd, [&](Window& w, ButtonState& s) {
-            state = (checkable(typeOf(w.style)) ? s.check : 0) | (s.pushed ? BST_PUSHED : 0);
+            state = (keepsCheck(buttonKindOf(w.style)) ? s.check : 0) | (s.pushed ? BST_PUSHED : 0);
         });
         return state;
     }
@@ -135,14 +122,16 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         reportChange(hwnd, Change::State);
         return 0;
     case WM_GETDLGCODE: {
-        DWORD type = typeOf(styleOf(hwnd));
-        if (type == static_cast<DWORD>(BS_AUTORADIOBUTTON) || type == static_cast<DWORD>(BS_RADIOBUTTON))
+        switch (buttonKindOf(styleOf(hwnd))) {
+        case ButtonKind::RadioButton:
             return DLGC_BUTTON | DLGC_RADIOBUTTON;
-        if (type == static_cast<DWORD>(BS_DEFPUSHBUTTON))
+        case ButtonKind::DefaultPushButton:
             return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-        if (type == static_cast<DWORD>(BS_PUSHBUTTON))
+        case ButtonKind::PushButton:
             return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-        return DLGC_BUTTON;
+        default:
+            return DLGC_BUTTON;
+        }
     }
     case WM_SETFONT:
     case WM_GETFONT:

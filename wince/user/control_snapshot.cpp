@@ -14,6 +14,7 @@ void snapshotControl(const Window& w, WindowSnapshot& shot)
 {
     if (auto* button = w.state<ButtonState>()) {
         shot.kind = ControlKind::Button;
+        shot.buttonKind = buttonKindOf(w.style);
         shot.check = button->check;
         shot.pushed = button->pushed;
     } else if (auto* label = w.state<StaticState>()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "button_kind.h"
 #include "control_states.h"
 #include "window_system.h"
 
@@ -47,6 +48,7 @@ struct WindowSnapshot {
     bool focused = false; // the keyboard focus of its thread
 
     // Buttons.
+    ButtonKind buttonKind = ButtonKind::PushButton;
     UINT check = BST_UNCHECKED;
     bool pushed = false;
 

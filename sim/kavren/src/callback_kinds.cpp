@@ -98,7 +98,7 @@ ListingItemArgument::Live ListingItemArgument::live() const
 
 std::string PathArgument::show(const char* name) const
 {
-    return std::string(name) + "=" + quote(utf8(path));
+    return std::string(name) + "=" + quote(wince::toUtf8(path));
 }
 
 } // namespace kavren

@@ -177,7 +177,7 @@ std::shared_ptr<Completion> fireDiscovery(const FireWords& words, std::string& p
         target->copyTo(info.addr);
     }
     if (words.size() == 5)
-        writeField(info.name, KAVREN_NAME_CHARS, utf16(words[4]));
+        writeField(info.name, KAVREN_NAME_CHARS, wince::fromUtf8(words[4]));
     KAVREN_DISCOVERY_CALLBACK callback = handedIn(kinds::discovery.slot);
     if (!callback) {
         problem = "no discovery has been started";
@@ -222,7 +222,7 @@ std::shared_ptr<Completion> fireListing(const FireWords& words, std::string& pro
         return nullptr;
     KAVREN_FTP_ITEM item {};
     item.dwFileAttributes = static_cast<DWORD>(*attributes);
-    writeField(item.cFileName, MAX_PATH, utf16(words[3]));
+    writeField(item.cFileName, MAX_PATH, wince::fromUtf8(words[3]));
     return sim().deliver(kinds::listing, { .handedIn = callback }, &item);
 }
 
@@ -230,7 +230,7 @@ std::shared_ptr<Completion> fireReceived(const FireWords& words, std::string&)
 {
     if (words.size() != 3)
         return nullptr;
-    return sim().deliver(kinds::fileReceived, {}, utf16(words[2]));
+    return sim().deliver(kinds::fileReceived, {}, wince::fromUtf8(words[2]));
 }
 
 // A callback whose arguments are all numbers: exactly one number for each.
@@ -330,7 +330,7 @@ private:
         for (const auto& [address, link] : s.links)
             out << "\nlink " << address.text() << " " << linkName(link);
         for (const auto& device : s.world.devices)
-            out << "\ndevice " << device.address.text() << " " << quote(utf8(device.name))
+            out << "\ndevice " << device.address.text() << " " << quote(wince::toUtf8(device.name))
                 << (device.paired ? " paired" : "");
         for (const FireRow& row : kFireRows)
             if (row.registered(s.callbacks))
@@ -338,8 +338,8 @@ private:
         static const char* phases[] = { "idle", "dialing", "incoming", "talking" };
         out << "\ncall " << phases[static_cast<int>(s.call.phase)] << (s.call.audioHere ? " audio-here" : "")
             << (s.call.waiting ? " waiting" : "");
-        out << "\nlocal-name " << quote(utf8(s.localName)) << "\npin " << quote(s.pin) << "\ndefault-path "
-            << quote(utf8(s.defaultPath));
+        out << "\nlocal-name " << quote(wince::toUtf8(s.localName)) << "\npin " << quote(s.pin) << "\ndefault-path "
+            << quote(wince::toUtf8(s.defaultPath));
         out << "\ncontroller tx-frequency=" << s.txFrequency << " dut=" << (s.deviceUnderTest ? 1 : 0)
             << " warm-resets=" << s.warmResets;
         for (const auto& [key, data] : s.persistentStore) {

@@ -33,7 +33,7 @@ std::vector<KAVREN_DUN_ITEM> scriptedItems(const std::vector<std::string>& recor
     std::vector<KAVREN_DUN_ITEM> items;
     for (const auto& record : records) {
         auto fields = recordFields(record, 2);
-        items.push_back(item(static_cast<DWORD>(parseNumber(fields[0]).value_or(0)), utf16(fields[1]), unterminated));
+        items.push_back(item(static_cast<DWORD>(parseNumber(fields[0]).value_or(0)), wince::fromUtf8(fields[1]), unterminated));
     }
     return items;
 }
@@ -97,7 +97,7 @@ int DUNGetParams(DWORD provider, WCHAR* dialNumber, WCHAR* userName, WCHAR* pass
         auto fields = recordFields(*scripted, 5);
         texts.emplace();
         for (size_t i = 0; i < 5; ++i)
-            (*texts)[i] = utf16(fields[i]);
+            (*texts)[i] = wince::fromUtf8(fields[i]);
     } else {
         std::lock_guard guard(sim().lock());
         if (RemoteDevice* source = dialUpSource(sim().state()))
@@ -110,7 +110,7 @@ int DUNGetParams(DWORD provider, WCHAR* dialNumber, WCHAR* userName, WCHAR* pass
     WCHAR* outputs[5] = { dialNumber, userName, password, reserved, initCommand };
     for (size_t i = 0; i < 5; ++i)
         writeField(outputs[i], KAVREN_DUN_TEXT_CHARS, (*texts)[i], call.unterminated());
-    call.output("dialNumber=" + quote(utf8((*texts)[0])) + ", initCommand=" + quote(utf8((*texts)[4])));
+    call.output("dialNumber=" + quote(wince::toUtf8((*texts)[0])) + ", initCommand=" + quote(wince::toUtf8((*texts)[4])));
     return call.finish(call.scripted().value_or(KAVREN_SUCCESS));
 }
 

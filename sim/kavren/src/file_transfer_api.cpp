@@ -398,7 +398,7 @@ int FTPGetRemoteFileList(const WCHAR* folder, KAVREN_FTP_LIST_CALLBACK callback,
         sim().deliver(kinds::listing, { .handedIn = callback }, &item);
     }
     sim().deliver(kinds::listing, { .handedIn = callback }, nullptr);
-    call.output("entries=" + std::to_string(listed->children.size()) + ", folder=" + quote(utf8(folderText(state.remoteFolder))));
+    call.output("entries=" + std::to_string(listed->children.size()) + ", folder=" + quote(wince::toUtf8(folderText(state.remoteFolder))));
     return call.finish(KAVREN_SUCCESS);
 }
 
@@ -513,7 +513,7 @@ int FTPGetRmtDir(WCHAR* folder, int chars)
     std::u16string text;
     int result = KAVREN_SUCCESS;
     if (auto scripted = call.scriptedOutput()) {
-        text = utf16(*scripted);
+        text = wince::fromUtf8(*scripted);
     } else {
         std::lock_guard guard(sim().lock());
         State& state = sim().state();
@@ -525,7 +525,7 @@ int FTPGetRmtDir(WCHAR* folder, int chars)
         }
     }
     writeField(folder, static_cast<size_t>(chars), text, call.unterminated());
-    call.output("folder=" + quote(utf8(text)));
+    call.output("folder=" + quote(wince::toUtf8(text)));
     return call.finish(call.scripted().value_or(result));
 }
 
@@ -577,13 +577,13 @@ int writePath(Call& call, WCHAR* folder, size_t chars)
 {
     std::u16string text;
     if (auto scripted = call.scriptedOutput()) {
-        text = utf16(*scripted);
+        text = wince::fromUtf8(*scripted);
     } else {
         std::lock_guard guard(sim().lock());
         text = sim().state().defaultPath;
     }
     writeField(folder, chars, text, call.unterminated());
-    call.output("folder=" + quote(utf8(text)));
+    call.output("folder=" + quote(wince::toUtf8(text)));
     return call.finish(call.scripted().value_or(KAVREN_SUCCESS));
 }
 } // namespace

@@ -168,7 +168,7 @@ int HFAP_Dial(const char* number, int length)
         return call.finish(*call.scripted());
     if (!number || length <= 0 || length > KAVREN_DIAL_MAX_BYTES)
         return call.finish(KAVREN_PARAM_INVALID);
-    std::string text = utf8(fromAnsi(handed));
+    std::string text = wince::toUtf8(fromAnsi(handed));
     if (text.empty())
         return call.finish(KAVREN_PARAM_INVALID);
     std::lock_guard guard(sim().lock());

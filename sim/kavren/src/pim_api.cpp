@@ -267,7 +267,7 @@ int PIMGetContacts(KAVREN_CONTACT* contacts, int* count)
     return fetch<KAVREN_CONTACT, Contact>(
         call, contacts, count, 4,
         [](const std::vector<std::string>& f, bool u) {
-            return contactRecord({ utf16(f[0]), utf16(f[1]), utf16(f[2]), utf16(f[3]) }, u);
+            return contactRecord({ wince::fromUtf8(f[0]), wince::fromUtf8(f[1]), wince::fromUtf8(f[2]), wince::fromUtf8(f[3]) }, u);
         },
         contactRecord, [](State& s) { return s.contacts ? &*s.contacts : nullptr; },
         [](RemoteDevice& d) { return &d.contacts; });
@@ -306,7 +306,7 @@ int PIMGetCalllogs(KAVREN_CALLLOG_ITEM* items, int* count)
     return fetch<KAVREN_CALLLOG_ITEM, CallLogEntry>(
         call, items, count, 4,
         [](const std::vector<std::string>& f, bool u) {
-            return callLogRecord({ kindOf(f[0]), utf16(f[1]), utf16(f[2]), utf16(f[3]) }, u);
+            return callLogRecord({ kindOf(f[0]), wince::fromUtf8(f[1]), wince::fromUtf8(f[2]), wince::fromUtf8(f[3]) }, u);
         },
         callLogRecord, [](State& s) { return s.callLogs ? &*s.callLogs : nullptr; },
         [](RemoteDevice& d) { return &d.callLogs; });
@@ -317,7 +317,7 @@ int GetPhoneList(KAVREN_PHONE_INFO* phones, int* count)
     Call call("GetPhoneList", { arg::ptr("phones", phones), arg::count("count", count) });
     return fetch<KAVREN_PHONE_INFO, PhoneBookEntry>(
         call, phones, count, 2,
-        [](const std::vector<std::string>& f, bool u) { return phoneRecord({ utf16(f[0]), utf16(f[1]) }, u); },
+        [](const std::vector<std::string>& f, bool u) { return phoneRecord({ wince::fromUtf8(f[0]), wince::fromUtf8(f[1]) }, u); },
         phoneRecord, [](State& s) { return s.phoneBooks ? &*s.phoneBooks : nullptr; },
         [](RemoteDevice& d) { return &d.phoneBooks; });
 }
@@ -331,7 +331,7 @@ int PIMGetOppContacts(KAVREN_OPP_CONTACT* contacts, int* count)
         [](const std::vector<std::string>& f, bool u) {
             Fields fields;
             for (size_t i = 0; i < KAVREN_OPP_FIELDS; ++i)
-                fields[i] = utf16(f[i]);
+                fields[i] = wince::fromUtf8(f[i]);
             return oppRecord(fields, u);
         },
         oppRecord, [](State& s) { return s.oppContacts ? &*s.oppContacts : nullptr; },
@@ -348,7 +348,7 @@ int PIMGetContactName(const WCHAR* number, WCHAR* name, int chars)
     std::u16string found;
     int result = KAVREN_ERROR;
     if (auto scripted = call.scriptedOutput()) {
-        found = utf16(*scripted);
+        found = wince::fromUtf8(*scripted);
         result = KAVREN_SUCCESS;
     } else {
         std::lock_guard guard(sim().lock());
@@ -369,7 +369,7 @@ int PIMGetContactName(const WCHAR* number, WCHAR* name, int chars)
         }
     }
     writeField(name, static_cast<size_t>(chars), found, call.unterminated());
-    call.output("name=" + quote(utf8(found)));
+    call.output("name=" + quote(wince::toUtf8(found)));
     return call.finish(call.scripted().value_or(result));
 }
 

@@ -114,9 +114,9 @@ std::string Simulator::reset(const std::string& hostPath)
     std::string path = hostPath.empty() ? (wince::root::path() / "bluetooth.world").string() : hostPath;
     WorldLoad load = loadWorld(path);
     if (!load.unreadable.empty())
-        wince::debug::append(u"KAVREN: " + utf16(path) + u": cannot be read (" + utf16(load.unreadable) + u"); the world is empty\r\n");
+        wince::debug::append(u"KAVREN: " + wince::fromUtf8(path) + u": cannot be read (" + wince::fromUtf8(load.unreadable) + u"); the world is empty\r\n");
     for (const auto& problem : load.problems)
-        wince::debug::append(u"KAVREN: " + utf16(path) + u": " + utf16(problem) + u"\r\n");
+        wince::debug::append(u"KAVREN: " + wince::fromUtf8(path) + u": " + wince::fromUtf8(problem) + u"\r\n");
     // A callback running now may be waiting in a held call.
     m_holds.releaseAll();
     {
@@ -148,7 +148,7 @@ std::string Simulator::reset(const std::string& hostPath)
             } else if (int index = entryPointIndex(name); index >= 0) {
                 setHidden(index, true);
             } else {
-                wince::debug::append(u"KAVREN: the world hides an unknown entry point " + utf16(name) + u"\r\n");
+                wince::debug::append(u"KAVREN: the world hides an unknown entry point " + wince::fromUtf8(name) + u"\r\n");
             }
         }
     }
@@ -199,7 +199,7 @@ void openSerialPort(State& state)
 {
     if (state.serialPeer)
         return;
-    std::u16string name = u"COM" + utf16(std::to_string(state.world.adapter.serialPort)) + u":";
+    std::u16string name = u"COM" + wince::fromUtf8(std::to_string(state.world.adapter.serialPort)) + u":";
     state.serialPeer = wince::system::createSerialPeer(name);
     if (!state.serialPeer) {
         wince::debug::append(u"KAVREN: the serial port " + name + u" is taken; the serial link has no port\r\n");
@@ -323,7 +323,7 @@ std::string ansi(const char* name, const char* bytes, size_t length)
 {
     if (!bytes)
         return std::string(name) + "=null";
-    return std::string(name) + "=" + quote(utf8(fromAnsi(std::string_view(bytes, length))));
+    return std::string(name) + "=" + quote(wince::toUtf8(fromAnsi(std::string_view(bytes, length))));
 }
 std::string ptr(const char* name, const void* pointer)
 {

@@ -225,13 +225,13 @@ int GetSofewareVersion(WCHAR* version)
         return call.finish(call.scripted().value_or(KAVREN_PARAM_INVALID));
     std::u16string text;
     if (auto scripted = call.scriptedOutput()) {
-        text = utf16(*scripted);
+        text = wince::fromUtf8(*scripted);
     } else {
         std::lock_guard guard(sim().lock());
         text = sim().state().world.adapter.version;
     }
     writeField(version, KAVREN_VERSION_CHARS, text, call.unterminated());
-    call.output("version=" + quote(utf8(text)));
+    call.output("version=" + quote(wince::toUtf8(text)));
     return call.finish(call.scripted().value_or(KAVREN_SUCCESS));
 }
 
@@ -258,13 +258,13 @@ int GetDefaultPinCode(char* pin, int* capacity)
 int SetDefaultPinCode(const char* pin, int size)
 {
     std::string bytes = readBytes(pin, size > 0 ? static_cast<size_t>(size) : 0);
-    Call call("SetDefaultPinCode", { pin ? "pin=" + quote(utf8(fromAnsi(bytes))) : "pin=null", arg::num("size", size) });
+    Call call("SetDefaultPinCode", { pin ? "pin=" + quote(wince::toUtf8(fromAnsi(bytes))) : "pin=null", arg::num("size", size) });
     if (call.scripted())
         return call.finish(*call.scripted());
     if (!pin || size <= 0 || bytes.empty() || bytes.size() > 16)
         return call.finish(KAVREN_PARAM_INVALID);
     std::lock_guard guard(sim().lock());
-    sim().state().pin = utf8(fromAnsi(bytes));
+    sim().state().pin = wince::toUtf8(fromAnsi(bytes));
     return call.finish(KAVREN_SUCCESS);
 }
 
@@ -275,13 +275,13 @@ int GetLocalName(WCHAR* name, int chars)
         return call.finish(call.scripted().value_or(KAVREN_PARAM_INVALID));
     std::u16string text;
     if (auto scripted = call.scriptedOutput()) {
-        text = utf16(*scripted);
+        text = wince::fromUtf8(*scripted);
     } else {
         std::lock_guard guard(sim().lock());
         text = sim().state().localName;
     }
     writeField(name, static_cast<size_t>(chars), text, call.unterminated());
-    call.output("name=" + quote(utf8(text)));
+    call.output("name=" + quote(wince::toUtf8(text)));
     return call.finish(call.scripted().value_or(KAVREN_SUCCESS));
 }
 
@@ -424,7 +424,7 @@ int GetRemoteName(const BYTE* addr, WCHAR* name)
     std::u16string text;
     int result = KAVREN_SUCCESS;
     if (auto scripted = call.scriptedOutput()) {
-        text = utf16(*scripted);
+        text = wince::fromUtf8(*scripted);
     } else if (!address) {
         result = KAVREN_PARAM_INVALID;
     } else {
@@ -436,7 +436,7 @@ int GetRemoteName(const BYTE* addr, WCHAR* name)
             result = KAVREN_ERROR;
     }
     writeField(name, KAVREN_NAME_CHARS, text, call.unterminated());
-    call.output("name=" + quote(utf8(text)));
+    call.output("name=" + quote(wince::toUtf8(text)));
     return call.finish(call.scripted().value_or(result));
 }
 
@@ -458,7 +458,7 @@ int GetRemoteServices(const BYTE* addr, KAVREN_SERVICE_INFO* services, int* coun
     if (auto scripted = sim().script().records(call.entry())) {
         for (const auto& record : *scripted) {
             auto fields = recordFields(record, 2);
-            records.push_back(make(static_cast<int>(parseNumber(fields[0]).value_or(0)), utf16(fields[1])));
+            records.push_back(make(static_cast<int>(parseNumber(fields[0]).value_or(0)), wince::fromUtf8(fields[1])));
         }
     } else if (!address) {
         result = KAVREN_PARAM_INVALID;
@@ -572,7 +572,7 @@ int GetAllShortCuts(KAVREN_DEVICE_INFO* devices, int* count)
         for (const auto& record : *scripted) {
             auto fields = recordFields(record, 2);
             records.push_back(
-                deviceInfo(Address::parse(fields[0]).value_or(Address {}), utf16(fields[1]), call.unterminated()));
+                deviceInfo(Address::parse(fields[0]).value_or(Address {}), wince::fromUtf8(fields[1]), call.unterminated()));
         }
     } else {
         std::lock_guard guard(sim().lock());
@@ -591,13 +591,13 @@ int GetModuleString(WCHAR* text, int chars)
         return call.finish(call.scripted().value_or(KAVREN_PARAM_INVALID));
     std::u16string value;
     if (auto scripted = call.scriptedOutput()) {
-        value = utf16(*scripted);
+        value = wince::fromUtf8(*scripted);
     } else {
         std::lock_guard guard(sim().lock());
         value = sim().state().world.adapter.version;
     }
     writeField(text, static_cast<size_t>(chars), value, call.unterminated());
-    call.output("text=" + quote(utf8(value)));
+    call.output("text=" + quote(wince::toUtf8(value)));
     return call.finish(call.scripted().value_or(KAVREN_SUCCESS));
 }
 

@@ -46,20 +46,6 @@ void Address::copyTo(BYTE* out) const
         std::memcpy(out, bytes.data(), 6);
 }
 
-std::u16string utf16(std::string_view utf8Text)
-{
-    std::u16string out;
-    wince::codepage::toWide(CP_UTF8, utf8Text, out);
-    return out;
-}
-
-std::string utf8(std::u16string_view text)
-{
-    std::string out;
-    wince::codepage::toMultiByte(CP_UTF8, text, out);
-    return out;
-}
-
 std::u16string fromAnsi(std::string_view bytes)
 {
     std::u16string out;
@@ -141,7 +127,7 @@ std::string quoteWide(const WCHAR* text, size_t limit)
 {
     if (!text)
         return "null";
-    return quote(utf8(readText(text, limit)));
+    return quote(wince::toUtf8(readText(text, limit)));
 }
 
 std::string hexBytes(const BYTE* bytes, size_t count)

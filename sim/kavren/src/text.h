@@ -1,5 +1,5 @@
-// Text and address helpers of the simulator: UTF-8 for the journal and the control
-// channel, UTF-16 for records, the ANSI code page for what callers hand in.
+// Text and address helpers of the simulator: the ANSI code page for what callers hand in,
+// quoting for the journal; UTF-8 and UTF-16 convert with wince::toUtf8 and fromUtf8.
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <kavren/KAVREN.h>
+#include <wince/codepage.h>
 #include <wince/ini_text.h>
 
 namespace kavren {
@@ -26,8 +27,6 @@ struct Address {
     auto operator<=>(const Address&) const = default;
 };
 
-std::u16string utf16(std::string_view utf8);
-std::string utf8(std::u16string_view text);
 // Text handed in by a caller in the device's ANSI code page.
 std::u16string fromAnsi(std::string_view bytes);
 

@@ -129,7 +129,7 @@ std::vector<std::u16string> components(const std::string& path)
     for (char c : path) {
         if (c == '\\' || c == '/') {
             if (!part.empty())
-                parts.push_back(utf16(part));
+                parts.push_back(wince::fromUtf8(part));
             if (parts.size() == enough)
                 return parts;
             part.clear();
@@ -138,7 +138,7 @@ std::vector<std::u16string> components(const std::string& path)
         }
     }
     if (!part.empty())
-        parts.push_back(utf16(part));
+        parts.push_back(wince::fromUtf8(part));
     return parts;
 }
 
@@ -160,7 +160,7 @@ void sortFolders(RemoteEntry& root)
 // Content of a generated file: its name repeated, so that a download can be checked.
 std::string generatedContent(const std::u16string& name, size_t size)
 {
-    std::string pattern = utf8(name) + "\n";
+    std::string pattern = wince::toUtf8(name) + "\n";
     std::string content;
     content.reserve(size);
     while (content.size() < size)
@@ -257,7 +257,7 @@ private:
     {
         Adapter& adapter = m_result.world.adapter;
         if (key == "name") {
-            adapter.name = utf16(value);
+            adapter.name = wince::fromUtf8(value);
         } else if (key == "address") {
             if (auto address = Address::parse(value))
                 adapter.address = *address;
@@ -266,9 +266,9 @@ private:
         } else if (key == "pin") {
             adapter.pin = value;
         } else if (key == "version") {
-            adapter.version = utf16(value);
+            adapter.version = wince::fromUtf8(value);
         } else if (key == "download_path") {
-            adapter.downloadPath = utf16(value);
+            adapter.downloadPath = wince::fromUtf8(value);
         } else if (key == "spp_port") {
             auto port = parseNumber(value);
             if (port && *port >= 0 && *port <= 0xFFFF)
@@ -339,7 +339,7 @@ private:
                 problem(key + " must be 0..255");
         };
         if (key == "name") {
-            d.name = utf16(value);
+            d.name = wince::fromUtf8(value);
         } else if (key == "services") {
             std::stringstream list(value);
             std::string word;
@@ -394,30 +394,30 @@ private:
                 problem("volume must be 0..15");
         } else if (key == "contact") {
             fields.resize(4);
-            d.contacts.push_back({ utf16(fields[0]), utf16(fields[1]), utf16(fields[2]), utf16(fields[3]) });
+            d.contacts.push_back({ wince::fromUtf8(fields[0]), wince::fromUtf8(fields[1]), wince::fromUtf8(fields[2]), wince::fromUtf8(fields[3]) });
         } else if (key == "calllog") {
             callLog(d, fields);
         } else if (key == "phonebook") {
             fields.resize(2);
-            d.phoneBooks.push_back({ utf16(fields[0]), utf16(fields[1]) });
+            d.phoneBooks.push_back({ wince::fromUtf8(fields[0]), wince::fromUtf8(fields[1]) });
         } else if (key == "opp_contact") {
             if (fields.size() > KAVREN_OPP_FIELDS)
                 return problem("an object-push contact has at most 11 fields");
             std::array<std::u16string, KAVREN_OPP_FIELDS> contact;
             for (size_t i = 0; i < fields.size(); ++i)
-                contact[i] = utf16(fields[i]);
+                contact[i] = wince::fromUtf8(fields[i]);
             d.oppContacts.push_back(contact);
         } else if (key == "dun_country") {
             auto id = fields.size() == 2 ? parseNumber(fields[0]) : std::nullopt;
             if (!id)
                 return problem("dun_country = id | name");
-            d.dunCountries.push_back({ static_cast<DWORD>(*id), utf16(fields[1]) });
+            d.dunCountries.push_back({ static_cast<DWORD>(*id), wince::fromUtf8(fields[1]) });
         } else if (key == "dun_provider") {
             auto country = fields.size() == 3 ? parseNumber(fields[0]) : std::nullopt;
             auto id = fields.size() == 3 ? parseNumber(fields[1]) : std::nullopt;
             if (!country || !id)
                 return problem("dun_provider = country id | provider id | name");
-            d.dunProviders.push_back({ static_cast<DWORD>(*country), static_cast<DWORD>(*id), utf16(fields[2]) });
+            d.dunProviders.push_back({ static_cast<DWORD>(*country), static_cast<DWORD>(*id), wince::fromUtf8(fields[2]) });
         } else if (key == "dun_params") {
             auto id = fields.size() == 6 ? parseNumber(fields[0]) : std::nullopt;
             if (!id)
@@ -425,7 +425,7 @@ private:
             DunSettings settings;
             settings.provider = static_cast<DWORD>(*id);
             for (size_t i = 0; i < 5; ++i)
-                settings.texts[i] = utf16(fields[i + 1]);
+                settings.texts[i] = wince::fromUtf8(fields[i + 1]);
             d.dunSettings.push_back(settings);
         } else if (key == "folder") {
             auto parts = components(value);
@@ -449,7 +449,7 @@ private:
         auto kind = kinds.find(lower(fields[0]));
         if (kind == kinds.end())
             return problem("calllog = incoming|outgoing|missed | name | number | time");
-        d.callLogs.push_back({ kind->second, utf16(fields[1]), utf16(fields[2]), utf16(fields[3]) });
+        d.callLogs.push_back({ kind->second, wince::fromUtf8(fields[1]), wince::fromUtf8(fields[2]), wince::fromUtf8(fields[3]) });
     }
 
     void remoteFile(const std::vector<std::string>& fields)

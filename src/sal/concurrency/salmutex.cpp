@@ -1,7 +1,5 @@
 #include "salmutex.h"
 
-#include <wince/wait_testing.h>
-
 namespace {
 // A thread's id never changes; asking the kernel once per thread keeps the heap locks cheap.
 // Filled on first use rather than by a dynamic initialiser, which would put a guard
@@ -68,11 +66,4 @@ BOOL SALMutex::unlock()
         m_owner.store(0, std::memory_order_relaxed);
     LeaveCriticalSection(&m_section);
     return TRUE;
-}
-
-unsigned SALMutex::blockedLockers() const
-{
-    if (!m_valid)
-        return 0;
-    return m_useHandle ? wince::wait_testing::blockedWaiters(m_handle) : wince::wait_testing::blockedWaiters(&m_section);
 }

@@ -28,10 +28,11 @@ public:
     // Owner thread id and lock depth of the critical-section form (0 when free).
     DWORD ownerThread() const { return m_owner.load(std::memory_order_relaxed); }
     DWORD lockCount() const { return m_count.load(std::memory_order_relaxed); }
-    // Test-only: threads blocked in lock() now, so that a test sees another thread wait.
-    unsigned blockedLockers() const;
 
 private:
+    // The tests' observer of threads blocked in lock() (tests/support/salmutex_probe.h).
+    friend class SALMutexProbe;
+
     // Atomic so that the destructor's clearing survives: a destroyed static mutex is
     // still asked at process exit, and answers FALSE.
     std::atomic<bool> m_valid { false };

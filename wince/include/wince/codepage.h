@@ -58,3 +58,10 @@ UINT resolve(UINT codePage);
 bool toWide(UINT codePage, std::string_view bytes, std::u16string& out, bool* replaced = nullptr);
 bool toMultiByte(UINT codePage, std::u16string_view text, std::string& out, bool* replaced = nullptr);
 } // namespace wince::codepage
+
+namespace wince {
+// UTF-16 <-> UTF-8 for the platform's and the simulators' own texts (debug lines, sockets,
+// JSON, host paths, the device root's text files): invalid input becomes U+FFFD.
+std::string toUtf8(std::u16string_view text);
+std::u16string fromUtf8(std::string_view bytes);
+} // namespace wince
