@@ -1,8 +1,14 @@
-// Vantorel's start-up with the library absent, with names missing and with every name
-// there: the box, the debug lines and a program that still runs.
+// Vantorel's start-up with the library absent or damaged, with names missing and with
+// every name there: the box, the debug lines and a program that still runs.
 #include <gtest/gtest.h>
 
+#include <elf.h>
+#include <link.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <fstream>
+#include <utility>
 
 #include "binding_order.h"
 #include "vantorel_run.h"
@@ -74,11 +80,50 @@ TEST(VantorelBinding, WithoutTheLibraryOneBoxComesFirstAndTheDialogStillRuns)
     EXPECT_EQ(app.quit(), 0);
 }
 
-// A library whose copy onto the device was cut short is one that does not load.
-TEST(VantorelBinding, ALibraryCutShortShowsTheBoxAndTheDialogStillRuns)
+// One byte of the dynamic segment's address changed (the third, XOR 0xff): the host
+// loader would read the dynamic section from outside every loadable segment.
+std::pair<uint64_t, unsigned char> dynamicAddressChanged()
 {
+    std::ifstream in(test_root::installedFile(test_root::Installed::Kavren), std::ios::binary);
+    ElfW(Ehdr) header {};
+    in.read(reinterpret_cast<char*>(&header), sizeof header);
+    for (uint64_t i = 0; in && i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment {};
+        in.seekg(static_cast<std::streamoff>(header.e_phoff + i * sizeof segment));
+        in.read(reinterpret_cast<char*>(&segment), sizeof segment);
+        if (segment.p_type == PT_DYNAMIC)
+            return { header.e_phoff + i * sizeof segment + offsetof(ElfW(Phdr), p_vaddr) + 2,
+                static_cast<unsigned char>(((segment.p_vaddr >> 16) & 0xff) ^ 0xff) };
+    }
+    ADD_FAILURE() << "the library has no dynamic segment";
+    return {};
+}
+
+// A library damaged on its way onto the device is one that does not load.
+struct Damage {
+    const char* what;
+    void (*apply)(Device& device);
+    const char* reason; // what the debug line says after "LoadLibraryW(KAVREN.dll): <CE path>: "
+};
+
+void PrintTo(const Damage& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+const Damage kDamages[] = {
+    { "CutShort", [](Device& device) { device.libraryCutTo = 262144; }, "cut short" },
+    { "DynamicSegmentMoved", [](Device& device) { device.libraryBytes = { dynamicAddressChanged() }; },
+        "its dynamic segment is not a table its loadable segments map from the file" },
+};
+
+class VantorelDamagedLibrary : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(VantorelDamagedLibrary, ShowsTheBoxAndTheDialogStillRuns)
+{
+    const Damage& c = GetParam();
     Device device;
-    device.libraryCutTo = 262144;
+    c.apply(device);
     Vantorel app(device);
     std::vector<vts::Json> boxes = app.waitForBoxes(1);
     ASSERT_EQ(boxes.size(), 1u);
@@ -87,13 +132,17 @@ TEST(VantorelBinding, ALibraryCutShortShowsTheBoxAndTheDialogStillRuns)
     app.must({ "answer", boxes[0]["box"].asString(), "OK" });
     ASSERT_FALSE(app.waitForMainDialog().empty());
     EXPECT_TRUE(bindingLines(app).empty()) << "nothing was looked up";
-    const std::string reason = "wince: LoadLibraryW(KAVREN.dll): \\Windows\\KAVREN.dll: cut short";
+    const std::string reason = std::string("wince: LoadLibraryW(KAVREN.dll): \\Windows\\KAVREN.dll: ") + c.reason;
     auto lines = app.debugLines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(reason, 0) == 0; }));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(reason, 0) == 0; }))
+        << reason;
     app.click(1000);
     EXPECT_EQ(app.lineTexts(), std::vector<std::string> { "BlueTooth StartFail" });
     EXPECT_EQ(app.quit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, VantorelDamagedLibrary, ::testing::ValuesIn(kDamages),
+    [](const auto& info) { return std::string(info.param.what); });
 
 struct Missing {
     const char* what;

@@ -1,6 +1,7 @@
 // LoadLibraryW on files that are no loadable image: cut short (an interrupted copy), a
-// segment placed past the end, empty, a FIFO, a folder. Each fails with an error and a
-// debug line; the host loader never maps them, so the process lives on.
+// segment placed past the end, a dynamic section the loader would trust to its harm,
+// no section headers, empty, a FIFO, a folder. Each fails with an error and a debug
+// line; the host loader never maps them, so the process lives on.
 #include <windows.h>
 
 #include <dlfcn.h>
@@ -11,11 +12,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <stdexcept>
 #include <wince/debug.h>
 
 #include "modules_test_root.h"
@@ -53,6 +56,65 @@ std::vector<size_t> loadableSegments(const std::string& image)
             found.push_back(i);
     return found;
 }
+
+// Where the file holds a mapped address.
+size_t fileOffsetOf(const std::string& image, uint64_t address)
+{
+    for (size_t i = 0; i < headerOf(image).e_phnum; ++i) {
+        ElfW(Phdr) segment = segmentOf(image, i);
+        if (segment.p_type == PT_LOAD && address >= segment.p_vaddr && address - segment.p_vaddr < segment.p_filesz)
+            return segment.p_offset + (address - segment.p_vaddr);
+    }
+    throw std::runtime_error("the address is not mapped from the file");
+}
+
+// The file offsets of the dynamic section's entries with `tag`.
+std::vector<size_t> dynamicEntries(const std::string& image, int64_t tag)
+{
+    std::vector<size_t> found;
+    for (size_t i = 0; i < headerOf(image).e_phnum; ++i) {
+        ElfW(Phdr) segment = segmentOf(image, i);
+        for (size_t at = segment.p_offset; segment.p_type == PT_DYNAMIC && at < segment.p_offset + segment.p_filesz;
+             at += sizeof(ElfW(Dyn))) {
+            ElfW(Dyn) entry;
+            std::memcpy(&entry, image.data() + at, sizeof entry);
+            if (entry.d_tag == tag)
+                found.push_back(at);
+        }
+    }
+    if (found.empty())
+        throw std::runtime_error("the dynamic section has no such entry");
+    return found;
+}
+
+uint64_t dynamicValue(const std::string& image, int64_t tag)
+{
+    ElfW(Dyn) entry;
+    std::memcpy(&entry, image.data() + dynamicEntries(image, tag).front(), sizeof entry);
+    return entry.d_un.d_val;
+}
+
+// The dynamic symbol `name`'s file offset.
+size_t dynamicSymbol(const std::string& image, const std::string& name)
+{
+    const size_t strings = fileOffsetOf(image, dynamicValue(image, DT_STRTAB));
+    for (size_t at = fileOffsetOf(image, dynamicValue(image, DT_SYMTAB)); at < strings; at += sizeof(ElfW(Sym))) {
+        ElfW(Sym) symbol;
+        std::memcpy(&symbol, image.data() + at, sizeof symbol);
+        if (image.compare(strings + symbol.st_name, name.size() + 1, name.c_str(), name.size() + 1) == 0)
+            return at;
+    }
+    throw std::runtime_error("no such dynamic symbol");
+}
+
+template <typename T>
+void put(std::string& image, size_t offset, const T& value)
+{
+    std::memcpy(image.data() + offset, &value, sizeof value);
+}
+
+// A tag the loader passes over.
+constexpr ElfW(Sxword) kMeaninglessTag = DT_LOOS;
 
 enum class Kind { Image, Fifo, Folder };
 
@@ -99,6 +161,53 @@ const BrokenImage kBrokenImages[] = {
     { "CutInsideTheSectionHeaders", Kind::Image,
         [](const std::string& good) { return good.substr(0, headerOf(good).e_shoff + 10); }, ERROR_BAD_EXE_FORMAT,
         "\\My Flash Disk\\App\\CutInsideTheSectionHeaders.dll: cut short inside its section headers" },
+    // The dynamic section's end and the linker's spare entries after it given a tag of no
+    // meaning: the loader would read on past the section.
+    { "DynamicSectionWithoutEnd", Kind::Image,
+        [](const std::string& good) {
+            std::string image = good;
+            for (size_t at : dynamicEntries(good, DT_NULL))
+                put(image, at + offsetof(ElfW(Dyn), d_tag), kMeaninglessTag);
+            return image;
+        },
+        ERROR_BAD_EXE_FORMAT, "\\My Flash Disk\\App\\DynamicSectionWithoutEnd.dll: its dynamic section has no end" },
+    // The loader takes the size of a relocation entry for granted once there are relocations.
+    { "RelocationsWithoutEntrySize", Kind::Image,
+        [](const std::string& good) {
+            std::string image = good;
+            put(image, dynamicEntries(good, DT_RELAENT).front() + offsetof(ElfW(Dyn), d_tag), kMeaninglessTag);
+            return image;
+        },
+        ERROR_BAD_EXE_FORMAT, "\\My Flash Disk\\App\\RelocationsWithoutEntrySize.dll: relocations without their size" },
+    // The first relocation made to write into the code, which is mapped read-only.
+    { "RelocationIntoTheCode", Kind::Image,
+        [](const std::string& good) {
+            std::string image = good;
+            const size_t first = fileOffsetOf(good, dynamicValue(good, DT_RELA));
+            put(image, first + offsetof(ElfW(Rela), r_offset), static_cast<ElfW(Addr)>(dynamicValue(good, DT_INIT)));
+            return image;
+        },
+        ERROR_BAD_EXE_FORMAT,
+        "\\My Flash Disk\\App\\RelocationIntoTheCode.dll: a relocation writes outside its writable segments" },
+    // An export whose address lies past every segment: GetProcAddressW would hand it out.
+    { "ExportOutsideTheCode", Kind::Image,
+        [](const std::string& good) {
+            std::string image = good;
+            put(image, dynamicSymbol(good, "ModuleOrigin") + offsetof(ElfW(Sym), st_value), ElfW(Addr) { 0x40000000 });
+            return image;
+        },
+        ERROR_BAD_EXE_FORMAT, "\\My Flash Disk\\App\\ExportOutsideTheCode.dll: a function outside its executable segments" },
+    // Without section headers its segments cannot be checked against them.
+    { "WithoutSectionHeaders", Kind::Image,
+        [](const std::string& good) {
+            std::string image = good;
+            put(image, offsetof(ElfW(Ehdr), e_shoff), ElfW(Off) { 0 });
+            put(image, offsetof(ElfW(Ehdr), e_shnum), ElfW(Half) { 0 });
+            put(image, offsetof(ElfW(Ehdr), e_shstrndx), ElfW(Half) { 0 });
+            return image;
+        },
+        ERROR_BAD_EXE_FORMAT,
+        "\\My Flash Disk\\App\\WithoutSectionHeaders.dll: no section headers to check its segments against" },
     { "EmptyFile", Kind::Image, [](const std::string&) { return std::string(); }, ERROR_BAD_EXE_FORMAT,
         "\\My Flash Disk\\App\\EmptyFile.dll: the file is empty" },
     { "Fifo", Kind::Fifo, nullptr, ERROR_BAD_EXE_FORMAT, "\\My Flash Disk\\App\\Fifo.dll: not a regular file" },

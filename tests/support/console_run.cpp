@@ -85,6 +85,13 @@ test_root::DeviceRoot layOut(const Program& program, const Device& device)
         root.install(test_root::Installed::Kavren);
     if (device.library && device.libraryCutTo)
         fs::resize_file(root.hostPath(u"\\Windows\\KAVREN.dll"), device.libraryCutTo);
+    if (device.library && !device.libraryBytes.empty()) {
+        std::fstream file(root.hostPath(u"\\Windows\\KAVREN.dll"), std::ios::in | std::ios::out | std::ios::binary);
+        for (auto [offset, value] : device.libraryBytes) {
+            file.seekp(static_cast<std::streamoff>(offset));
+            file.put(static_cast<char>(value));
+        }
+    }
     if (!device.streamDevice)
         root.setDeviceIniSection("devices", "");
     if (!device.platformType.empty())

@@ -9,12 +9,14 @@
 #include <test_device_root.h>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -43,6 +45,8 @@ struct Program {
 struct Device {
     bool library = true;                // \Windows\KAVREN.dll is installed
     size_t libraryCutTo = 0;            // not 0: the library is cut to this many bytes (an interrupted copy)
+    // Bytes of the library changed, {offset, new value}: a copy damaged on the way.
+    std::vector<std::pair<uint64_t, unsigned char>> libraryBytes;
     std::string world = kScriptedWorld; // bluetooth.world
     int width = 480;                    // the display: landscape by default
     int height = 272;

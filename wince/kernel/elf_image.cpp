@@ -1,39 +1,51 @@
-// Checks of a module file's ELF headers against the file's size.
+// Checks of a module file's ELF image before the host loader maps it: first against the
+// file's size, then everything the loader and the unwinder take on trust.
 #include "elf_image.h"
 
 #include <cerrno>
 #include <cstring>
-#include <elf.h>
-#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+
+#include "elf_host.h"
+#include "elf_image_layout.h"
 
 namespace wince::kernel {
 
 namespace {
 
-#if defined(__x86_64__)
-constexpr uint16_t kHostMachine = EM_X86_64;
-#elif defined(__aarch64__)
-constexpr uint16_t kHostMachine = EM_AARCH64;
-#elif defined(__i386__)
-constexpr uint16_t kHostMachine = EM_386;
-#elif defined(__arm__)
-constexpr uint16_t kHostMachine = EM_ARM;
-#elif defined(__riscv)
-constexpr uint16_t kHostMachine = EM_RISCV;
-#else
-#error "modules need this host's ELF machine number"
-#endif
+// More than any linker writes for a library; the loader copies the table onto the stack.
+constexpr uint16_t kMostProgramHeaders = 128;
 
-constexpr unsigned char kHostClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-constexpr unsigned char kHostData = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
-
-// Does [offset, offset + length) lie within a file of `size` bytes? (no overflow)
-bool within(uint64_t offset, uint64_t length, uint64_t size)
+std::string identityProblem(const ElfW(Ehdr)& header)
 {
-    return offset <= size && length <= size - offset;
+    if (header.e_ident[EI_CLASS] != elf_host::kClass || header.e_ident[EI_DATA] != elf_host::kData)
+        return "an ELF file of another word size or byte order";
+    if (header.e_ident[EI_VERSION] != EV_CURRENT || header.e_version != EV_CURRENT)
+        return "an ELF file of an unknown version";
+    if (header.e_ident[EI_OSABI] != ELFOSABI_SYSV && header.e_ident[EI_OSABI] != ELFOSABI_GNU)
+        return "an ELF file for another operating system";
+    // The loader refuses ABI versions and identification bytes it does not know.
+    if (header.e_ident[EI_ABIVERSION] != 0)
+        return "an ELF file of an unknown ABI version";
+    for (size_t i = EI_PAD; i < EI_NIDENT; ++i)
+        if (header.e_ident[i] != 0)
+            return "an ELF file with unknown identification bytes";
+    if (header.e_machine != elf_host::kMachine)
+        return "an ELF file for another machine";
+    if ((header.e_flags & ~elf_host::kKnownHeaderFlags) != 0)
+        return "an ELF file with flags this machine does not define";
+    if (header.e_type != ET_DYN)
+        return "not a shared object";
+    if (header.e_ehsize != sizeof(ElfW(Ehdr)))
+        return "an ELF header of another size";
+    if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 || header.e_phnum == PN_XNUM)
+        return "no program headers of this host's form";
+    if (header.e_phnum > kMostProgramHeaders)
+        return "more program headers than a library has";
+    if (header.e_phoff % alignof(ElfW(Phdr)) != 0)
+        return "its program headers are not aligned";
+    return {};
 }
 
 } // namespace
@@ -45,44 +57,48 @@ std::string elfImageProblem(uint64_t size, const ImageReader& read)
     unsigned char magic[SELFMAG];
     if (size < SELFMAG || !read(0, magic) || std::memcmp(magic, ELFMAG, SELFMAG) != 0)
         return "not an ELF file";
-    ElfW(Ehdr) header;
-    if (size < sizeof header || !read(0, std::span(reinterpret_cast<unsigned char*>(&header), sizeof header)))
+    ElfImageLayout image;
+    image.size = size;
+    image.read = &read;
+    ElfW(Ehdr)& header = image.header;
+    if (!image.readFile(0, std::span(reinterpret_cast<unsigned char*>(&header), sizeof header)))
         return "cut short inside its ELF header";
-    if (header.e_ident[EI_CLASS] != kHostClass || header.e_ident[EI_DATA] != kHostData)
-        return "an ELF file of another word size or byte order";
-    if (header.e_ident[EI_VERSION] != EV_CURRENT || header.e_version != EV_CURRENT)
-        return "an ELF file of an unknown version";
-    if (header.e_machine != kHostMachine)
-        return "an ELF file for another machine";
-    if (header.e_type != ET_DYN)
-        return "not a shared object";
-    if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 || header.e_phnum == PN_XNUM)
-        return "no program headers of this host's form";
+    if (std::string problem = identityProblem(header); !problem.empty())
+        return problem;
 
     const uint64_t tableSize = uint64_t { header.e_phnum } * sizeof(ElfW(Phdr));
-    if (!within(header.e_phoff, tableSize, size))
-        return "cut short inside its program headers";
-    std::vector<ElfW(Phdr)> segments(header.e_phnum);
-    if (!read(header.e_phoff, std::span(reinterpret_cast<unsigned char*>(segments.data()), tableSize)))
+    image.segments.resize(header.e_phnum);
+    if (!image.readFile(header.e_phoff, std::span(reinterpret_cast<unsigned char*>(image.segments.data()), tableSize)))
         return "cut short inside its program headers";
     unsigned loadable = 0;
-    for (const ElfW(Phdr)& segment : segments) {
+    for (const ElfW(Phdr)& segment : image.segments) {
         if (segment.p_type != PT_LOAD)
             continue;
         ++loadable;
-        if (within(segment.p_offset, segment.p_filesz, size))
+        if (fitsWithin(segment.p_offset, segment.p_filesz, size))
             continue;
         return segment.p_offset >= size ? "loadable segment " + std::to_string(loadable) + " lies past the end of the file"
                                         : "cut short inside loadable segment " + std::to_string(loadable);
     }
-
     // Extended numbering keeps the real count in the first header: that one must be there.
     if (header.e_shoff != 0) {
         const uint64_t count = header.e_shnum == 0 ? 1 : header.e_shnum;
-        if (!within(header.e_shoff, count * header.e_shentsize, size))
+        if (!fitsWithin(header.e_shoff, count * header.e_shentsize, size))
             return "cut short inside its section headers";
     }
-    return {};
+
+    DynamicTable dynamic;
+    uint64_t symbolCount = 0;
+    std::string problem = segmentsProblem(image);
+    if (problem.empty())
+        problem = sectionsProblem(image);
+    if (problem.empty())
+        problem = dynamicProblem(image, dynamic);
+    if (problem.empty())
+        problem = symbolsProblem(image, dynamic, symbolCount);
+    if (problem.empty())
+        problem = relocationsProblem(image, dynamic, symbolCount);
+    return problem;
 }
 
 std::string elfImageProblem(int fd)
