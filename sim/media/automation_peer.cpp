@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -26,8 +27,19 @@ struct Players {
 };
 Players& players()
 {
-    static Players* p = new Players; // players run until the process ends
+    // Never destroyed: a command may still come while the process exits.
+    static Players* p = new Players;
     return *p;
+}
+
+// At exit every player is stopped and its thread joined, so that none still runs when the
+// exit handlers registered before this library's load (the leak check's among them) run.
+void endPlayers()
+{
+    Players& all = players();
+    std::lock_guard guard(all.lock);
+    for (auto& [title, player] : all.byTitle)
+        player->stop();
 }
 
 std::string handleText(HWND hwnd)
@@ -131,7 +143,7 @@ Reply answer(const std::vector<std::string>& args)
         auto player = MediaPlayer::start(command->title, command->geometry, error);
         if (!player)
             return Reply::failure(error);
-        all.byTitle[command->title] = player;
+        all.byTitle[command->title] = player; // a player that ended before is joined as it goes
         reply.lines.push_back(playerLine(*player));
         return reply;
     }
@@ -160,7 +172,7 @@ Reply answer(const std::vector<std::string>& args)
     return reply;
 }
 
-const bool g_registered = (wince::automation::registerPeer("media", answer), true);
+const bool g_registered = (wince::automation::registerPeer("media", answer), std::atexit(endPlayers), true);
 
 } // namespace
 

@@ -40,11 +40,12 @@ std::shared_ptr<MediaPlayer> MediaPlayer::start(const std::u16string& title, con
     auto created = signal->window.get_future();
     std::promise<DWORD> threadId;
     auto threadReady = threadId.get_future();
-    // Detached, as a program's thread: a player may end on its own (closed by someone).
-    std::thread([player, geometry, signal, &threadId] {
+    // The thread borrows the player: whoever holds the player last joins the thread.
+    MediaPlayer* self = player.get();
+    player->m_runner = std::thread([self, geometry, signal, &threadId] {
         threadId.set_value(GetCurrentThreadId());
-        player->run(geometry, signal);
-    }).detach();
+        self->run(geometry, signal);
+    });
     player->m_thread = threadReady.get();
     player->m_hwnd = created.get();
     if (!player->m_hwnd) {
@@ -52,6 +53,11 @@ std::shared_ptr<MediaPlayer> MediaPlayer::start(const std::u16string& title, con
         return nullptr;
     }
     return player;
+}
+
+MediaPlayer::~MediaPlayer()
+{
+    stop();
 }
 
 void MediaPlayer::run(std::optional<Geometry> geometry, std::shared_ptr<StartSignal> signal)
@@ -70,7 +76,6 @@ void MediaPlayer::run(std::optional<Geometry> geometry, std::shared_ptr<StartSig
             std::lock_guard guard(m_lock);
             m_ended = true;
         }
-        m_endedChanged.notify_all();
         signal->window.set_value(nullptr);
         return;
     }
@@ -102,7 +107,6 @@ void MediaPlayer::run(std::optional<Geometry> geometry, std::shared_ptr<StartSig
         std::lock_guard guard(m_lock);
         m_ended = true;
     }
-    m_endedChanged.notify_all();
     // Moves asked for before the end are answered, so nobody waits for them.
     while (PeekMessageW(&msg, reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)), kMoveRequest, kMoveRequest, PM_REMOVE)) {
         auto* request = reinterpret_cast<MoveRequest*>(msg.lParam);
@@ -137,10 +141,13 @@ void MediaPlayer::record(UINT message, WPARAM wParam, LPARAM lParam)
 
 void MediaPlayer::stop()
 {
-    std::unique_lock held(m_lock);
-    if (!m_ended)
-        PostThreadMessageW(m_thread, WM_QUIT, 0, 0);
-    m_endedChanged.wait(held, [this] { return m_ended; });
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_ended)
+            PostThreadMessageW(m_thread, WM_QUIT, 0, 0);
+    }
+    if (m_runner.joinable())
+        m_runner.join();
 }
 
 bool MediaPlayer::move(const Geometry& geometry)

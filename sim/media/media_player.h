@@ -4,10 +4,10 @@
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media_command.h"
@@ -28,8 +28,12 @@ public:
     // when the window cannot be made.
     static std::shared_ptr<MediaPlayer> start(const std::u16string& title, const std::optional<Geometry>& geometry,
                                               std::string& error);
+    // Stops the player: its thread is joined before it goes.
+    ~MediaPlayer();
 
-    // Destroys the window and ends the thread; the record stays readable.
+    // Destroys the window unless the player has ended on its own (closed by someone), and
+    // returns once its thread has ended, thread-exit handlers included; the record stays
+    // readable. Callers take turns (the peer's table lock).
     void stop();
     // Moves and sizes the window on its own thread; what that sends the window is not
     // recorded. False when the player has ended.
@@ -51,8 +55,10 @@ private:
     const std::u16string m_title;
     HWND m_hwnd = nullptr;  // set before start returns
     DWORD m_thread = 0;     // set before start returns
+    // Joined, never detached: every end of the player is waited for, so that no player
+    // thread still runs, its thread-locals unfreed, when the process's last exit handlers run.
+    std::thread m_runner;
     mutable std::mutex m_lock;
-    std::condition_variable m_endedChanged;
     std::vector<ReceivedMessage> m_messages;
     size_t m_dropped = 0;
     bool m_ended = false;

@@ -141,6 +141,7 @@ void Console::launch()
         scale << m_device.timeScale;
         launch.environment.push_back("WINCE_TIME_SCALE=" + scale.str());
     }
+    launch.environment.insert(launch.environment.end(), m_device.environment.begin(), m_device.environment.end());
     if (m_device.captureStderr)
         launch.stderrFile = (m_root.path() / kStderrFile).string();
     m_process = std::make_unique<test_program::Process>(m_root, launch);

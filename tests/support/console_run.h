@@ -60,6 +60,8 @@ struct Device {
     std::vector<std::array<std::string, 3>> registryValues;
     // The program's stderr goes to a file in the root (stderrText) instead of the test's.
     bool captureStderr = false;
+    // More NAME=value entries for the program's environment, over the test's own.
+    std::vector<std::string> environment;
 };
 
 // One journal line of the simulated library.
