@@ -7,11 +7,6 @@
 namespace wince::user {
 namespace {
 
-std::u16string textOf(LPARAM lParam)
-{
-    return lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-}
-
 // Runs `f` on the combo box under the lock; a change of its lines or of its shown text
 // is reported once the lock is released.
 template <typename F> LRESULT withCombo(HWND hwnd, F&& f)

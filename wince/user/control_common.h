@@ -35,4 +35,10 @@ LRESULT fontMessage(HWND hwnd, UINT message, WPARAM wParam);
 // Copies text and a terminator into a caller's buffer without a size (LB_GETTEXT).
 LRESULT copyOut(const std::u16string& text, LPARAM buffer);
 
+// The text a caller hands in (LB_ADDSTRING, CB_FINDSTRING ...); null is an empty text.
+inline std::u16string textOf(LPARAM lParam)
+{
+    return lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+}
+
 } // namespace wince::user

@@ -14,11 +14,6 @@ bool sorted(const Window& w)
     return (w.style & LBS_SORT) != 0;
 }
 
-std::u16string textOf(LPARAM lParam)
-{
-    return lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-}
-
 // Runs `f` on the lines under the lock; what it changed is reported once the lock is
 // released.
 template <typename F> LRESULT withList(HWND hwnd, F&& f)
